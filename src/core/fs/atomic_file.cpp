@@ -1,0 +1,96 @@
+#include "fs/atomic_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace tml::fs {
+namespace {
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
+
+std::string uniqueSuffix() {
+  static std::atomic<unsigned> counter{0};
+  std::ostringstream s;
+  s << ".tmp-" << ::getpid() << '-' << counter.fetch_add(1) << '-' << std::random_device{}();
+  return s.str();
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
+  const std::filesystem::path tmp = path.string() + uniqueSuffix();
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return lastError();
+  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+    std::error_code ec = lastError();
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return ec;
+  }
+  if (::close(fd) != 0) {
+    std::error_code ec = lastError();
+    ::unlink(tmp.c_str());
+    return ec;
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::error_code ec = lastError();
+    ::unlink(tmp.c_str());
+    return ec;
+  }
+  // Make the rename itself durable; a failure here leaves a complete file either way.
+  std::filesystem::path dir = path.parent_path();
+  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return {};
+}
+
+bool readFile(const std::filesystem::path& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) return false;
+  out = std::move(s).str();
+  return true;
+}
+
+void DeleteDir(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) return;
+  for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code entryEc;
+    // A link to a folder is removed as a link; its target is not ours to delete.
+    if (it->is_directory(entryEc) && !it->is_symlink(entryEc)) {
+      DeleteDir(it->path());
+    } else {
+      std::filesystem::remove(it->path(), entryEc);
+    }
+  }
+  std::filesystem::remove(path, ec);
+}
+
+}  // namespace tml::fs
