@@ -16,7 +16,8 @@ std::string RecordedRequest::header(const std::string& name) const {
   return it == headers.end() ? std::string() : it->second;
 }
 
-HttpServer::HttpServer() {
+HttpServer::HttpServer(bool keepAlive) {
+  if (!keepAlive) m_server.set_keep_alive_max_count(1);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
   m_server.Get(".*", handler);
   m_server.Post(".*", handler);

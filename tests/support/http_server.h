@@ -32,11 +32,14 @@ struct RecordedRequest {
 // expression, the newest route first. Unmatched requests get 404.
 // The destructor wakes every handler blocked in stallUntilStopped(), stops
 // the server and joins its thread.
+// Connections are closed after each response unless keepAlive is on: the
+// server waits for idle kept-alive connections when it stops (up to 5 s),
+// which only tests of connection reuse should pay for.
 class HttpServer {
  public:
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-  HttpServer();
+  explicit HttpServer(bool keepAlive = false);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
