@@ -1,0 +1,270 @@
+#include "settings/settings_table.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <utility>
+
+#include "settings/ini_file.h"
+#include "support/temp_dir.h"
+
+namespace stdfs = std::filesystem;
+using namespace tml::settings;
+using tml::test::TempProgramFolder;
+
+namespace {
+
+struct Store {
+  TempProgramFolder folder;
+  stdfs::path ini = folder / "config/set.ini";
+  stdfs::path key = folder / "home/.config/tomeloft/secret.key";
+
+  std::unique_ptr<SettingsTable> open(bool writable = true) {
+    auto t = std::make_unique<SettingsTable>(ini, key);
+    t->getset();
+    t->setwritable(writable);
+    return t;
+  }
+  std::string file() const { return folder.read("config/set.ini"); }
+};
+
+// (section, key) of every key line, in file order.
+std::vector<std::pair<std::string, std::string>> layout(const std::string& bytes) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::string section;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find("\r\n", pos);
+    std::string line = bytes.substr(pos, end - pos);
+    pos = end == std::string::npos ? bytes.size() : end + 2;
+    if (line.starts_with("[")) {
+      section = line.substr(1, line.size() - 2);
+    } else if (auto eq = line.find('='); eq != std::string::npos) {
+      out.emplace_back(section, line.substr(0, eq));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(SettingsTable, DefinitionsFollowTheOptionsTable) {
+  const auto& defs = settingDefs();
+  ASSERT_EQ(defs.size(), 53u);
+  ASSERT_EQ(kSettingCount, 53);
+  struct Case {
+    int n;
+    const char* section;
+    const char* key;
+    const char* def;
+  } cases[] = {
+      {autostart, "mainset", "autostart", "0"},
+      {userlist, "mainset", "userlist", ""},
+      {useproxy, "proxyset", "useproxy", "0"},
+      {proxypass, "proxyset", "proxypass", ""},
+      {showkey, "keyset", "showkey", "Alt+B"},
+      {automark, "readset", "automark", "1"},
+      {voicevolume, "voiceset", "voicevolume", "100"},
+      {captionfont, "captionset", "captionfont", "宋体"},
+      {lockcap, "captionset", "lockcap", "0"},
+      {ssout, "mainset", "ssout", "10"},
+      {setvid, "mainset", "setvid", "0"},
+      {upvid, "mainset", "upvid", "0"},
+      {tsxx, "timeset", "tsxx", "看书满半小时了，举目远眺，让眼睛休息一下吧！"},
+      {gjtm, "timeset", "gjtm", "30"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(defs[c.n].section, c.section) << c.n;
+    EXPECT_EQ(defs[c.n].key, c.key) << c.n;
+    EXPECT_EQ(defs[c.n].defaultValue, c.def) << c.n;
+  }
+  for (size_t i = 0; i < defs.size(); ++i) EXPECT_EQ(defs[i].secret, i == proxypass) << i;
+}
+
+TEST(SettingsTable, NoFileGivesDefaultsAndFirstWritesetCreatesTheWholeFile) {
+  Store s;
+  auto t = s.open();
+  for (int n = 0; n < kSettingCount; ++n) EXPECT_EQ(t->get(n), settingDefs()[n].defaultValue) << n;
+  EXPECT_FALSE(stdfs::exists(s.ini));
+
+  t->writeset();
+  const std::string bytes = s.file();
+  // Sections in first-written order, keys in table order within each; the
+  // three late mainset entries join the end of mainset.
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (const char* section :
+       {"mainset", "proxyset", "keyset", "readset", "voiceset", "captionset", "timeset"}) {
+    for (const auto& d : settingDefs()) {
+      if (d.section == section) expected.emplace_back(d.section, d.key);
+    }
+  }
+  EXPECT_EQ(layout(bytes), expected);
+  EXPECT_NE(bytes.find("lockcap=0\r\n[timeset]"), std::string::npos);
+  EXPECT_NE(bytes.find("userlist=\r\nssout=10\r\nsetvid=0\r\nupvid=0\r\n[proxyset]"), std::string::npos);
+  // GBK on disk: 宋体 is CB CE CC E5, not its UTF-8 bytes.
+  EXPECT_NE(bytes.find("captionfont=\xCB\xCE\xCC\xE5\r\n"), std::string::npos);
+  EXPECT_EQ(bytes.find("\xE5\xAE\x8B"), std::string::npos);
+  EXPECT_TRUE(t->writable());
+}
+
+TEST(SettingsTable, FileValuesOverlayDefaults) {
+  Store s;
+  s.folder.write("config/set.ini",
+                 "[mainset]\r\nwidth=1024\r\nssout=20\r\nsetvid=7\r\nupvid=3\r\n"
+                 "[timeset]\r\ntsxx=\xCA\xE9\r\ntstm=\r\n[captionset]\r\nssout=99\r\n");
+  auto t = s.open();
+  EXPECT_EQ(t->get(width), "1024");
+  EXPECT_EQ(t->get(ssout), "20");  // from mainset, not captionset
+  EXPECT_EQ(t->get(setvid), "7");
+  EXPECT_EQ(t->get(upvid), "3");
+  EXPECT_EQ(t->get(tsxx), "书");
+  EXPECT_EQ(t->get(tstm), "");  // present and empty
+  EXPECT_EQ(t->get(height), "600");
+  EXPECT_EQ(t->get(captionfont), "宋体");
+}
+
+TEST(SettingsTable, WritesAreSkippedWhileNotWritable) {
+  Store s;
+  auto t = s.open(false);
+  t->set(voicevolume, "55");
+  t->writesetx(voicevolume);
+  t->writeset();
+  EXPECT_FALSE(stdfs::exists(s.ini));
+  EXPECT_EQ(t->get(voicevolume), "55");
+
+  t->setwritable(true);
+  t->writesetx(voicevolume);
+  EXPECT_EQ(s.file(), "[voiceset]\r\nvoicevolume=55\r\n");
+}
+
+TEST(SettingsTable, ValuesRoundTripThroughTheFileAndKeepUnknownContent) {
+  Store s;
+  s.folder.write("config/set.ini",
+                 "; user notes\r\n[mainset]\r\nWIDTH=abc\r\nmine=1\r\n\r\n[extra]\r\nz=\xD6\xD0\r\n");
+  auto t = s.open();
+  EXPECT_EQ(t->get(width), "abc");
+  t->set(ssout, "25");
+  t->set(tsxx, "歇一会儿吧：眼睛累了");
+  t->set(userlist, "张三,lisi");
+  t->writeset();
+
+  const std::string bytes = s.file();
+  EXPECT_TRUE(bytes.starts_with("; user notes\r\n[mainset]\r\nWIDTH=abc\r\nmine=1\r\nautostart=0\r\n"));
+  EXPECT_NE(bytes.find("ssout=25\r\nsetvid=0\r\nupvid=0\r\n\r\n[extra]\r\nz=\xD6\xD0\r\n[proxyset]"),
+            std::string::npos);
+
+  auto back = s.open();
+  for (int n = 0; n < kSettingCount; ++n) EXPECT_EQ(back->get(n), t->get(n)) << n;
+}
+
+TEST(SettingsTable, WriteFailuresKeepValuesAndNeverCreateTheConfigFolder) {
+  Store s;
+  stdfs::remove_all(s.folder / "config");
+  auto t = s.open();
+  t->set(width, "900");
+  t->writeset();
+  t->writesetx(width);
+  EXPECT_FALSE(stdfs::exists(s.folder / "config"));
+  EXPECT_EQ(t->get(width), "900");
+  EXPECT_TRUE(t->writable());
+
+  // Once the folder is back, the next write goes through.
+  stdfs::create_directory(s.folder / "config");
+  t->writesetx(width);
+  EXPECT_EQ(s.file(), "[mainset]\r\nwidth=900\r\n");
+}
+
+TEST(SettingsTable, ReadOnlyFileIsLeftAlone) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  Store s;
+  s.folder.write("config/set.ini", "[mainset]\r\nwidth=1\r\n");
+  ::chmod(s.ini.c_str(), 0444);
+  auto t = s.open();
+  t->set(width, "2");
+  t->writeset();
+  EXPECT_EQ(s.file(), "[mainset]\r\nwidth=1\r\n");
+}
+
+TEST(SettingsTable, UnreadableFileIsRetriedThenGivenUp) {
+  using namespace std::chrono_literals;
+  Store s;
+  stdfs::create_directory(s.ini);  // exists, but cannot be read as a file
+  SettingsTable t(s.ini, s.key);
+  t.set(width, "1");
+  t.setReadRetry({10ms, 300ms});
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(t.getset());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ(t.get(width), "1");
+
+  stdfs::remove(s.ini);
+  ASSERT_EQ(::mkfifo(s.ini.c_str(), 0644), 0);  // must not block waiting for a writer
+  EXPECT_FALSE(t.getset());
+  EXPECT_EQ(t.get(width), "1");
+}
+
+TEST(SettingsTable, ReadRetriesUntilTheFileBecomesReadable) {
+  using namespace std::chrono_literals;
+  Store s;
+  stdfs::create_directory(s.ini);
+  std::thread fixer([&] {
+    std::this_thread::sleep_for(250ms);
+    s.folder.write("config/new.ini", "[mainset]\r\nwidth=1024\r\n");
+    stdfs::remove(s.ini);
+    stdfs::rename(s.folder / "config/new.ini", s.ini);
+  });
+  SettingsTable t(s.ini, s.key);
+  t.setReadRetry({100ms, 20s});
+  EXPECT_TRUE(t.getset());
+  fixer.join();
+  EXPECT_EQ(t.get(width), "1024");
+}
+
+TEST(SettingsTable, WorkersSeeWholeValuesWhileTheyChange) {
+  Store s;
+  auto t = s.open();
+  const std::string a(300, 'a'), b(500, 'b');
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    while (!stop) {
+      std::string v = t->get(proxyserver);
+      if (v != a && v != b && !v.empty()) ++torn;
+    }
+  });
+  for (int i = 0; i < 20000; ++i) t->set(proxyserver, i % 2 ? a : b);
+  stop = true;
+  reader.join();
+  EXPECT_EQ(torn, 0);
+}
+
+TEST(SettingsTable, OutOfRangeNumbersAreHarmless) {
+  Store s;
+  auto t = s.open();
+  t->set(-1, "x");
+  t->set(kSettingCount, "x");
+  t->writesetx(kSettingCount);
+  EXPECT_EQ(t->get(-1), "");
+  EXPECT_EQ(t->get(kSettingCount), "");
+  EXPECT_FALSE(stdfs::exists(s.ini));
+}
+
+TEST(SettingsTable, UpdaterTableSharesTheFile) {
+  Store s;
+  s.folder.write("config/set.ini",
+                 "[mainset]\r\nversionid=1.20\r\nwidth=1024\r\n[proxyset]\r\nproxyport=8080\r\n");
+  SettingsTable t(updaterSettingDefs(), s.ini, s.key);
+  ASSERT_EQ(t.count(), UpdaterSet::kCount);
+  t.getset();
+  EXPECT_EQ(t.get(UpdaterSet::versionid), "1.20");
+  EXPECT_EQ(t.get(UpdaterSet::proxytype), "1");
+  EXPECT_EQ(t.get(UpdaterSet::proxyport), "8080");
+  EXPECT_TRUE(t.def(UpdaterSet::proxypass).secret);
+  t.setwritable(true);
+  t.set(UpdaterSet::versionid, "1.30");
+  t.writesetx(UpdaterSet::versionid);
+  EXPECT_EQ(s.file(), "[mainset]\r\nversionid=1.30\r\nwidth=1024\r\n[proxyset]\r\nproxyport=8080\r\n");
+}
