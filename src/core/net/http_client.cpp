@@ -86,25 +86,70 @@ size_t onHeader(char*, size_t size, size_t count, void* p) {
   return size * count;
 }
 
-// libcurl's own low-speed limit counts in whole seconds; this measures the
-// time since the last byte in either direction instead.
+// True when the request must end now: the stop flag is set, or nothing has
+// arrived for the read time-out (libcurl's own low-speed limit counts in
+// whole seconds, too coarse for this).
+bool mustEnd(Transfer& t) {
+  if (t.cancel && t.cancel->load(std::memory_order_relaxed)) {
+    t.cancelled = true;
+    return true;
+  }
+  if (Clock::now() - t.lastActivity > t.idleLimit) {
+    t.idle = true;
+    return true;
+  }
+  return false;
+}
+
 int onProgress(void* p, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
   auto* t = static_cast<Transfer*>(p);
-  if (t->cancel && t->cancel->load(std::memory_order_relaxed)) {
-    t->cancelled = true;
-    return 1;
-  }
-  Clock::time_point now = Clock::now();
   if (down != t->seenDown || up != t->seenUp) {
     t->seenDown = down;
     t->seenUp = up;
-    t->lastActivity = now;
+    t->lastActivity = Clock::now();
   }
-  if (now - t->lastActivity > t->idleLimit) {
-    t->idle = true;
-    return 1;
+  return mustEnd(*t) ? 1 : 0;
+}
+
+struct MultiDeleter {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
+// Runs the transfer in short polling steps instead of curl_easy_perform,
+// which looks at the clock only about once a second while a server is
+// silent; so the read time-out and the stop flag take effect promptly.
+CURLcode runTransfer(CURL* h, Transfer& t) {
+  constexpr int kPollStepMs = 50;
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  CURLcode rc = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      rc = CURLE_OUT_OF_MEMORY;
+      break;
+    }
+    bool done = false;
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &queued)) {
+      if (msg->msg == CURLMSG_DONE) {
+        rc = msg->data.result;
+        done = true;
+      }
+    }
+    if (done) break;
+    if (running == 0) {
+      rc = CURLE_RECV_ERROR;
+      break;
+    }
+    if (mustEnd(t)) {
+      rc = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    curl_multi_poll(multi.get(), nullptr, 0, kPollStepMs, nullptr);
   }
-  return 0;
+  curl_multi_remove_handle(multi.get(), h);
+  return rc;
 }
 
 bool hasFetchableScheme(std::string_view url) {
@@ -274,7 +319,7 @@ FetchResult HttpClient::perform(std::string_view url, const std::string* postBod
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, postBody->data());
   }
 
-  CURLcode rc = curl_easy_perform(h);
+  CURLcode rc = runTransfer(h, t);
 
   FetchResult result;
   char* effective = nullptr;
