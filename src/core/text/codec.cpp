@@ -65,11 +65,18 @@ struct Tables {
   // byte, below 0x10000 two bytes, otherwise four. Surrogates other than the
   // escapes have no form and are never looked up.
   std::array<uint32_t, 0x10000> encode{};
-  // Two-byte and four-byte BMP pointers -> code point, or 0 when the bytes do
-  // not come back from encoding that code point and so must stay escaped.
-  std::array<uint16_t, kIndexSize> decodeTwo{};
+  // Two-byte pointer -> the character's UTF-8 bytes in the low three bytes
+  // (first byte lowest) and their count in the top byte; 0 when the bytes do
+  // not come back from encoding that character and so must stay escaped.
+  std::array<uint32_t, kIndexSize> decodeTwo{};
+  // Four-byte BMP pointer -> code point, or 0 as above.
   std::array<uint16_t, kBmpPointerEnd> decodeFour{};
 };
+
+uint32_t packUtf8(uint32_t cp) {
+  if (cp < 0x800) return 2u << 24 | (0x80 | (cp & 0x3F)) << 8 | (0xC0 | cp >> 6);
+  return 3u << 24 | (0x80 | (cp & 0x3F)) << 16 | (0x80 | (cp >> 6 & 0x3F)) << 8 | (0xE0 | cp >> 12);
+}
 
 Tables buildTables() {
   Tables t;
@@ -94,7 +101,7 @@ Tables buildTables() {
 
   for (uint32_t p = 0; p < kIndexSize; ++p) {
     uint16_t cp = p == kA3A0Pointer ? 0xE5E5 : kIndex[p];
-    t.decodeTwo[p] = t.encode[cp] == packTwoBytes(p) ? cp : 0;
+    t.decodeTwo[p] = t.encode[cp] == packTwoBytes(p) ? packUtf8(cp) : 0;
   }
   for (uint32_t p = 0; p < kBmpPointerEnd; ++p) {
     uint16_t cp = rangesCodePoint(p);
@@ -110,35 +117,59 @@ const Tables& tables() {
   return *t;
 }
 
-// Appends to a string through a raw pointer; the string grows on demand and
-// is cut to the written length at the end.
+// Input is converted in blocks; before each block the output gets room for the
+// most that block can produce, so the inner loops write without checks.
+constexpr size_t kBlock = 4096;
+// Room for a sequence that starts inside a block and ends after it.
+constexpr size_t kSlack = 16;
+
+// Writes into a string through a raw pointer; the string is cut to the
+// written length at the end.
 class Writer {
  public:
   Writer(std::string& out, size_t expected) : m_out(out) {
-    m_out.resize(expected + 16);
+    m_out.resize(expected);
     m_p = m_out.data();
     m_end = m_p + m_out.size();
   }
 
   void reserve(size_t n) {
-    if (static_cast<size_t>(m_end - m_p) < n) grow(n);
+    if (static_cast<size_t>(m_end - m_p) < n) {
+      size_t used = static_cast<size_t>(m_p - m_out.data());
+      m_out.resize(std::max(m_out.size() + m_out.size() / 2, used + n));
+      m_p = m_out.data() + used;
+      m_end = m_out.data() + m_out.size();
+    }
   }
-  // Callers reserve room first.
+
   void put(uint8_t b) { *m_p++ = static_cast<char>(b); }
-  void put(const char* s, size_t n) {
-    std::memcpy(m_p, s, n);
-    m_p += n;
+
+  // Copies the ASCII bytes from s[i] up to end, eight at a time while it can.
+  size_t putAscii(const uint8_t* s, size_t i, size_t end) {
+    while (i + 8 <= end) {
+      uint64_t w;
+      std::memcpy(&w, s + i, 8);
+      if (w & 0x8080808080808080ULL) break;
+      std::memcpy(m_p, &w, 8);
+      m_p += 8;
+      i += 8;
+    }
+    while (i < end && s[i] < 0x80) put(s[i++]);
+    return i;
   }
+
+  void putPackedUtf8(uint32_t u) {
+    m_p[0] = static_cast<char>(u);
+    m_p[1] = static_cast<char>(u >> 8);
+    m_p[2] = static_cast<char>(u >> 16);
+    m_p += u >> 24;
+  }
+
   void putUtf8(uint32_t cp) {
     if (cp < 0x80) {
       put(static_cast<uint8_t>(cp));
-    } else if (cp < 0x800) {
-      put(static_cast<uint8_t>(0xC0 | cp >> 6));
-      put(static_cast<uint8_t>(0x80 | (cp & 0x3F)));
     } else if (cp < 0x10000) {
-      put(static_cast<uint8_t>(0xE0 | cp >> 12));
-      put(static_cast<uint8_t>(0x80 | (cp >> 6 & 0x3F)));
-      put(static_cast<uint8_t>(0x80 | (cp & 0x3F)));
+      putPackedUtf8(packUtf8(cp));
     } else {
       put(static_cast<uint8_t>(0xF0 | cp >> 18));
       put(static_cast<uint8_t>(0x80 | (cp >> 12 & 0x3F)));
@@ -146,43 +177,87 @@ class Writer {
       put(static_cast<uint8_t>(0x80 | (cp & 0x3F)));
     }
   }
+
   // A byte below 0x80 stands for itself; any other byte is kept escaped.
   void putRaw(uint8_t b) {
     if (b < 0x80) {
       put(b);
     } else {
-      putUtf8(kEscapeBase + b);
+      putPackedUtf8(packUtf8(kEscapeBase + b));
     }
   }
+
+  // GB18030 bytes of a packed encode-table value.
+  void putGb(uint32_t v) {
+    if (v < 0x100) {
+      put(static_cast<uint8_t>(v));
+    } else if (v < 0x10000) {
+      m_p[0] = static_cast<char>(v >> 8);
+      m_p[1] = static_cast<char>(v);
+      m_p += 2;
+    } else {
+      m_p[0] = static_cast<char>(v >> 24);
+      m_p[1] = static_cast<char>(v >> 16);
+      m_p[2] = static_cast<char>(v >> 8);
+      m_p[3] = static_cast<char>(v);
+      m_p += 4;
+    }
+  }
+
   void finish() { m_out.resize(static_cast<size_t>(m_p - m_out.data())); }
 
  private:
-  void grow(size_t n) {
-    size_t used = static_cast<size_t>(m_p - m_out.data());
-    m_out.resize(std::max(m_out.size() * 2, used + n));
-    m_p = m_out.data() + used;
-    m_end = m_out.data() + m_out.size();
-  }
-
   std::string& m_out;
   char* m_p;
   char* m_end;
 };
 
-// Length of the run of ASCII bytes starting at s[i].
-size_t asciiRun(const uint8_t* s, size_t i, size_t n) {
-  size_t j = i;
-  while (j + 8 <= n) {
-    uint64_t w;
-    std::memcpy(&w, s + j, 8);
-    if (w & 0x8080808080808080ULL) break;
-    j += 8;
-  }
-  while (j < n && s[j] < 0x80) ++j;
-  return j - i;
-}
-
 bool isDigit(uint8_t b) { return b >= 0x30 && b <= 0x39; }
+
+// Everything but a complete two-byte character: 0x80, 0xFF, four-byte codes
+// and every kind of error. Returns the index after what it consumed.
+size_t decodeSlow(const Tables& t, const uint8_t* s, size_t i, size_t n, Writer& out) {
+  uint8_t b = s[i];
+  if (b == 0x80) {
+    out.putUtf8(0x20AC);
+    return i + 1;
+  }
+  if (b == 0xFF || i + 1 == n) {
+    out.putRaw(b);
+    return i + 1;
+  }
+  uint8_t b2 = s[i + 1];
+  if (isDigit(b2)) {
+    // A four-byte code. When it breaks off early, only the first byte is in
+    // error and the following bytes are read again from the second.
+    if (i + 3 >= n || s[i + 2] < 0x81 || s[i + 2] > 0xFE || !isDigit(s[i + 3])) {
+      out.putRaw(b);
+      return i + 1;
+    }
+    uint8_t b3 = s[i + 2];
+    uint8_t b4 = s[i + 3];
+    uint32_t pointer = (b - 0x81) * 12600u + (b2 - 0x30) * 1260u + (b3 - 0x81) * 10u + (b4 - 0x30);
+    uint32_t cp = 0;
+    if (pointer < kBmpPointerEnd) {
+      cp = t.decodeFour[pointer];
+    } else if (pointer >= kSupplementaryPointerFirst && pointer <= kSupplementaryPointerLast) {
+      cp = 0x10000 + (pointer - kSupplementaryPointerFirst);
+    }
+    if (cp != 0) {
+      out.putUtf8(cp);
+    } else {
+      // A complete four-byte code without a character is one error: all four
+      // bytes are kept as they are.
+      for (size_t k = 0; k < 4; ++k) out.putRaw(s[i + k]);
+    }
+    return i + 4;
+  }
+  // A two-byte code without a character (the fast path took all others).
+  out.putRaw(b);
+  if (b2 < 0x80) return i + 1;  // an ASCII second byte is read again as itself
+  out.putRaw(b2);
+  return i + 2;
+}
 
 }  // namespace
 
@@ -191,72 +266,30 @@ std::string gbkToUtf8(std::string_view gbk) {
   const auto* s = reinterpret_cast<const uint8_t*>(gbk.data());
   const size_t n = gbk.size();
   std::string result;
-  Writer out(result, n + n / 2);
+  // Chinese text grows by half; the most any byte gives is three.
+  Writer out(result, n + n / 2 + 3 * kBlock + kSlack);
   size_t i = 0;
   while (i < n) {
-    uint8_t b = s[i];
-    if (b < 0x80) {
-      size_t run = asciiRun(s, i, n);
-      out.reserve(run);
-      out.put(gbk.data() + i, run);
-      i += run;
-      continue;
-    }
-    out.reserve(12);
-    if (b == 0x80) {
-      out.putUtf8(0x20AC);
-      ++i;
-      continue;
-    }
-    if (b == 0xFF || i + 1 == n) {
-      out.putRaw(b);
-      ++i;
-      continue;
-    }
-    uint8_t b2 = s[i + 1];
-    if (isDigit(b2)) {
-      // A four-byte code. When it breaks off early, only the first byte is
-      // in error and the following bytes are read again from the second.
-      if (i + 3 >= n || s[i + 2] < 0x81 || s[i + 2] > 0xFE || !isDigit(s[i + 3])) {
-        out.putRaw(b);
-        ++i;
+    const size_t blockEnd = std::min(n, i + kBlock);
+    out.reserve(3 * (blockEnd - i) + kSlack);
+    while (i < blockEnd) {
+      uint8_t b = s[i];
+      if (b < 0x80) {
+        i = out.putAscii(s, i, blockEnd);
         continue;
       }
-      uint8_t b3 = s[i + 2];
-      uint8_t b4 = s[i + 3];
-      uint32_t pointer = (b - 0x81) * 12600u + (b2 - 0x30) * 1260u + (b3 - 0x81) * 10u + (b4 - 0x30);
-      uint32_t cp = 0;
-      if (pointer < kBmpPointerEnd) {
-        cp = t.decodeFour[pointer];
-      } else if (pointer >= kSupplementaryPointerFirst && pointer <= kSupplementaryPointerLast) {
-        cp = 0x10000 + (pointer - kSupplementaryPointerFirst);
+      if (b != 0x80 && b != 0xFF && i + 1 < n) {
+        int off = kTrailOffset[s[i + 1]];
+        if (off >= 0) {
+          uint32_t u = t.decodeTwo[(b - 0x81) * 190 + off];
+          if (u != 0) {
+            out.putPackedUtf8(u);
+            i += 2;
+            continue;
+          }
+        }
       }
-      if (cp != 0) {
-        out.putUtf8(cp);
-      } else {
-        // A complete four-byte code without a character is one error: all
-        // four bytes are kept as they are.
-        for (size_t k = 0; k < 4; ++k) out.putRaw(s[i + k]);
-      }
-      i += 4;
-      continue;
-    }
-    int off = kTrailOffset[b2];
-    if (off >= 0) {
-      uint16_t cp = t.decodeTwo[(b - 0x81) * 190 + off];
-      if (cp != 0) {
-        out.putUtf8(cp);
-        i += 2;
-        continue;
-      }
-    }
-    out.putRaw(b);
-    if (b2 < 0x80) {
-      // An ASCII second byte is read again as itself.
-      ++i;
-    } else {
-      out.putRaw(b2);
-      i += 2;
+      i = decodeSlow(t, s, i, n, out);
     }
   }
   out.finish();
@@ -300,6 +333,8 @@ size_t decodeUtf8(const uint8_t* s, size_t i, size_t n, uint32_t& cp) {
   return 0;
 }
 
+bool isContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+
 }  // namespace
 
 std::string utf8ToGbk(std::string_view utf8) {
@@ -307,37 +342,36 @@ std::string utf8ToGbk(std::string_view utf8) {
   const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
   const size_t n = utf8.size();
   std::string result;
-  Writer out(result, n);
+  // Chinese text shrinks by a third; the most any byte gives is two.
+  Writer out(result, n + 2 * kBlock + kSlack);
   size_t i = 0;
   while (i < n) {
-    uint8_t b = s[i];
-    if (b < 0x80) {
-      size_t run = asciiRun(s, i, n);
-      out.reserve(run);
-      out.put(utf8.data() + i, run);
-      i += run;
-      continue;
-    }
-    out.reserve(4);
-    uint32_t cp = 0;
-    size_t len = decodeUtf8(s, i, n, cp);
-    if (len == 0) {
-      out.put(b);
-      ++i;
-      continue;
-    }
-    i += len;
-    uint32_t v = cp < 0x10000 ? t.encode[cp] : packFourBytes(kSupplementaryPointerFirst + cp - 0x10000);
-    if (v < 0x100) {
-      out.put(static_cast<uint8_t>(v));
-    } else if (v < 0x10000) {
-      out.put(static_cast<uint8_t>(v >> 8));
-      out.put(static_cast<uint8_t>(v));
-    } else {
-      out.put(static_cast<uint8_t>(v >> 24));
-      out.put(static_cast<uint8_t>(v >> 16));
-      out.put(static_cast<uint8_t>(v >> 8));
-      out.put(static_cast<uint8_t>(v));
+    const size_t blockEnd = std::min(n, i + kBlock);
+    out.reserve(2 * (blockEnd - i) + kSlack);
+    while (i < blockEnd) {
+      uint8_t b = s[i];
+      if (b < 0x80) {
+        i = out.putAscii(s, i, blockEnd);
+        continue;
+      }
+      // Three-byte sequences with leads other than E0 and ED need no check
+      // beyond their continuation bytes; they hold all CJK characters.
+      if (b >= 0xE1 && b <= 0xEF && b != 0xED && i + 2 < n && isContinuation(s[i + 1]) &&
+          isContinuation(s[i + 2])) {
+        uint32_t cp = (b & 0x0Fu) << 12 | (s[i + 1] & 0x3Fu) << 6 | (s[i + 2] & 0x3Fu);
+        out.putGb(t.encode[cp]);
+        i += 3;
+        continue;
+      }
+      uint32_t cp = 0;
+      size_t len = decodeUtf8(s, i, n, cp);
+      if (len == 0) {
+        out.put(b);
+        ++i;
+        continue;
+      }
+      i += len;
+      out.putGb(cp < 0x10000 ? t.encode[cp] : packFourBytes(kSupplementaryPointerFirst + cp - 0x10000));
     }
   }
   out.finish();
@@ -350,7 +384,7 @@ bool isCleanUtf8(std::string_view utf8) {
   size_t i = 0;
   while (i < n) {
     if (s[i] < 0x80) {
-      i += asciiRun(s, i, n);
+      ++i;
       continue;
     }
     uint32_t cp = 0;
