@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "library/book_files.h"
+#include "library/library_ops.h"
+#include "library_fixture.h"
+#include "text/readtxt.h"
+
+namespace stdfs = std::filesystem;
+using namespace tml::library;
+using tml::library::test::LibraryTest;
+
+namespace {
+
+size_t entries(const stdfs::path& dir) {
+  return static_cast<size_t>(std::distance(stdfs::directory_iterator(dir), stdfs::directory_iterator()));
+}
+
+}  // namespace
+
+TEST_F(LibraryTest, ChapterTextIsStoredAsGb18030WithCrLf) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::string bytes;  // on disk
+  };
+  const Case cases[] = {
+      {"lone LF", "第一行\n二", "\xb5\xda\xd2\xbb\xd0\xd0\r\n\xb6\xfe\r\n"},
+      {"lone CR and CR LF", "a\rb\r\nc\r\n", "a\r\nb\r\nc\r\n"},
+      {"outside GBK", "\xf0\xa0\x80\x80", "\x95\x32\x82\x36\r\n"},  // U+20000, four bytes
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(writeChapterText(paths, 7, 42, c.utf8));
+    EXPECT_EQ(folder.read("book/7/42.txt"), c.bytes);
+    EXPECT_EQ(readChapterText(paths, 7, 42), tml::text::normaliseLines(c.utf8));
+  }
+  // Replaced in place: no temporary file is left beside it.
+  EXPECT_EQ(entries(folder / "book/7"), 1u);
+  EXPECT_EQ(readChapterText(paths, 7, 43), "");
+  EXPECT_EQ(readChapterText(paths, 8, 1), "");
+}
+
+TEST_F(LibraryTest, ChapterTextWriteFailureKeepsTheOldText) {
+  ASSERT_FALSE(writeChapterText(paths, 7, 1, "旧"));
+  // A folder where the file's temporary sibling cannot be renamed over.
+  stdfs::create_directories(folder / "book/7/2.txt/x");
+  EXPECT_TRUE(writeChapterText(paths, 7, 2, "新"));
+  EXPECT_EQ(readChapterText(paths, 7, 1), "旧\r\n");
+  EXPECT_EQ(entries(folder / "book/7"), 2u);
+  // book/ is a file: the book's folder cannot be made.
+  tml::test::TempProgramFolder broken;
+  stdfs::remove_all(broken / "book");
+  broken.write("book", "not a folder");
+  EXPECT_TRUE(writeChapterText(tml::fs::AppPaths(broken.path()), 1, 1, "x"));
+}
+
+TEST_F(LibraryTest, DeletingABookRemovesRowsAndFolderWithImages) {
+  Id typeId = db->insertCategory("分类").value();
+  Id b = addBook(typeId, "甲");
+  Id other = addBook(typeId, "乙");
+  Id c1 = addChapter(b, 1);
+  Id c2 = addChapter(b, 2);
+  Id kept = addChapter(other, 1);
+  ASSERT_FALSE(writeChapterText(paths, b, c1, "一"));
+  ASSERT_FALSE(writeChapterText(paths, b, c2, "二"));
+  ASSERT_FALSE(writeChapterText(paths, other, kept, "别的书"));
+  folder.write("book/" + std::to_string(b) + "/" + std::to_string(c2) + "/1.jpg", "img");
+  folder.write("book/" + std::to_string(b) + "/" + std::to_string(c2) + "/sub/2.gif", "img");
+  folder.write("book/" + std::to_string(b) + "/bookmark.txt", "书签\r\n");
+
+  EXPECT_EQ(deleteBookWithFiles(*db, paths, b), BookDeletion::Deleted);
+  EXPECT_FALSE(stdfs::exists(bookFolder(paths, b)));
+  EXPECT_EQ(db->book(b).value(), std::nullopt);
+  EXPECT_EQ(db->chapter(b, c1).value(), std::nullopt);
+  EXPECT_EQ(readChapterText(paths, other, kept), "别的书\r\n");
+  EXPECT_EQ(db->unreadCount(other).value(), 1);
+}
+
+TEST_F(LibraryTest, DeletingChaptersRemovesTheirFilesAndImages) {
+  Id b = addBook(db->insertCategory("分类").value());
+  std::vector<Id> ids;
+  for (int i = 1; i <= 4; ++i) {
+    ids.push_back(addChapter(b, i));
+    ASSERT_FALSE(writeChapterText(paths, b, ids.back(), "正文"));
+    folder.write("book/" + std::to_string(b) + "/" + std::to_string(ids.back()) + "/1.jpg", "img");
+  }
+  for (size_t i = 1; i < ids.size(); ++i) ASSERT_TRUE(zjdelsql(*db, paths, b, ids[i]));
+  EXPECT_EQ(shownIds(b), (std::vector<Id>{ids[0]}));
+  EXPECT_EQ(db->unreadCount(b).value(), 1);
+  // Only the first chapter's text and image folder remain.
+  EXPECT_EQ(entries(bookFolder(paths, b)), 2u);
+  EXPECT_TRUE(stdfs::exists(chapterImageFolder(paths, b, ids[0])));
+  EXPECT_EQ(readChapterText(paths, b, ids[0]), "正文\r\n");
+}
+
+TEST_F(LibraryTest, ReadStateChangeReportsWhetherItChanged) {
+  Id b = addBook(db->insertCategory("分类").value());
+  Id c = addChapter(b, 1);
+  struct Step {
+    int state;
+    bool changed;
+  };
+  for (Step s : {Step{1, true}, Step{1, false}, Step{0, true}, Step{0, false}}) {
+    EXPECT_EQ(zjrschange(*db, b, c, s.state).value(), s.changed);
+    EXPECT_EQ(db->readState(b, c).value(), s.state);
+  }
+  EXPECT_EQ(zjrschange(*db, b, 999, 0).value(), false);  // a missing chapter is unread already
+}
+
+TEST_F(LibraryTest, ExportListsShownChaptersWithTheirTexts) {
+  Id b = addBook(db->insertCategory("分类").value());
+  Id c2 = addChapter(b, 2);
+  Id c1 = addChapter(b, 1);
+  Id hidden = addChapter(b, 3);
+  ASSERT_TRUE(db->hideChapter(b, hidden));
+  ASSERT_FALSE(writeChapterText(paths, b, c1, "第一章正文"));
+  auto list = shownChaptersWithTexts(*db, paths, b).value();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].chapter.zhangjieId, c1);
+  EXPECT_EQ(list[0].text, "第一章正文\r\n");
+  EXPECT_EQ(list[1].chapter.zhangjieId, c2);
+  EXPECT_EQ(list[1].text, "");
+}
