@@ -107,6 +107,7 @@ std::string protectSecret(std::string_view plain, const SecretKey& key) {
 std::optional<std::string> unprotectSecret(std::string_view stored, const SecretKey& key) {
   if (!isProtectedSecret(stored) || !sodiumReady()) return std::nullopt;
   std::string_view b64 = stored.substr(kSecretPrefix.size());
+  if (b64.empty()) return std::nullopt;
   std::vector<unsigned char> box(b64.size());
   std::size_t boxLen = 0;
   const char* end = nullptr;

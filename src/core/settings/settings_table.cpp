@@ -98,8 +98,11 @@ std::string SettingsTable::get(int n) const {
 void SettingsTable::set(int n, std::string value) {
   std::lock_guard lock(m_mutex);
   if (n < 0 || n >= count()) return;
-  if (m_defs[static_cast<size_t>(n)].secret) m_unreadableSecret.reset();
-  m_values[static_cast<size_t>(n)] = std::move(value);
+  std::string& current = m_values[static_cast<size_t>(n)];
+  // The options dialog stores every entry on confirm; an unchanged (empty)
+  // password must not drop the stored one that this user's key cannot open.
+  if (m_defs[static_cast<size_t>(n)].secret && value != current) m_unreadableSecret.reset();
+  current = std::move(value);
 }
 
 bool SettingsTable::getset() {

@@ -144,8 +144,9 @@ class SettingsTable {
   mutable std::mutex m_mutex;
   std::vector<std::string> m_values;
   // A protected password from the file that this user's key cannot open: it
-  // is not used as a password, but written back as it was while the entry
-  // stays unchanged, so a missing key file does not wipe it.
+  // is not used as a password (the entry reads empty), but written back as
+  // it was until the entry is given another value, so a missing key file
+  // does not wipe it.
   std::optional<std::string> m_unreadableSecret;
   std::atomic<bool> m_writable{false};
   ReadRetry m_retry;

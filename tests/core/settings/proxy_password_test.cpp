@@ -104,6 +104,7 @@ TEST(ProxyPassword, ValueThatDoesNotOpenIsNeverUsedAndNotLost) {
     auto t = s.open();
     EXPECT_EQ(t->get(proxypass), "") << bad;
     EXPECT_EQ(t->get(useproxy), "1");
+    t->set(proxypass, "");  // the options dialog stores the empty field again
     t->writeset();
     EXPECT_EQ(s.stored(), bad);  // kept as it was while the entry is unchanged
 
