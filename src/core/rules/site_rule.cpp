@@ -24,7 +24,7 @@ std::string recordPattern(std::string_view keyUtf8) {
 
 }  // namespace
 
-std::atomic<bool> searchlistdirty{false};
+std::atomic<bool> searchlistdirty{true};
 
 std::string geturlkey(std::string_view url) {
   // Walk by character so that the trail byte of a GBK character is never

@@ -81,8 +81,9 @@ class SiteRuleStore {
   std::atomic<std::shared_ptr<const SiteRules>> m_current;
 };
 
-// searchlistdirty: set when a new rule pack (or a new search selection) is
-// installed; the search subsystem rebuilds its list of sites when it sees it.
+// searchlistdirty: set at start-up and whenever a new rule pack (or a new
+// search selection) is installed; the search subsystem rebuilds its list of
+// sites when it sees it and clears it.
 extern std::atomic<bool> searchlistdirty;
 
 }  // namespace tml::rules

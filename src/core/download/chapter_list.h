@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "library/library_types.h"
+#include "rules/rule_context.h"
+#include "rules/site_rule.h"
+
+namespace tml::library {
+class LibraryDb;
+}
+
+namespace tml::download {
+
+// Merging a table of contents into the library. Page text, rule fields and
+// filled templates are local-code-page (GBK) bytes; the library stores UTF-8.
+
+// Removes leading and trailing characters up to and including the space.
+std::string trimRule(std::string_view text);
+
+// getfjn: the volume name (GBK) of the chapter link whose whole text is
+// linkText: s6 as it reads when s5 is empty, else s6 filled from the last
+// heading (s5) before the link's first occurrence; "正文" when that is empty.
+std::string getfjn(const rules::RuleContext& context, std::string_view page, std::string_view linkText,
+                   std::string_view s5, std::string_view s6);
+
+struct MergeCounts {
+  int inserted = 0;  // new chapter rows
+  int known = 0;     // links whose address the book already has
+  int failed = 0;    // links skipped because a statement failed
+};
+
+// stozj: appends the chapters of the page that the book does not have yet, in
+// page order after its largest paix, with their volume names. An address that
+// occurs twice is inserted once, at its first place; chapters missing from
+// the page stay as they are. Nothing when the library cannot be read.
+std::optional<MergeCounts> stozj(const rules::RuleContext& context, std::string_view page, library::Id bookId,
+                                 const rules::SiteRule& rule, library::LibraryDb& db);
+
+// stozjpx: the chapter of the k-th link (k from 1) gets paix k; an address
+// listed twice takes the number of its last place. Returns the number of
+// links renumbered (failed statements skipped).
+int stozjpx(const rules::RuleContext& context, std::string_view page, library::Id bookId,
+            const rules::SiteRule& rule, library::LibraryDb& db);
+
+// regetzjfjnm: reads the name and volume of one chapter again from the page,
+// from every link whose address equals the chapter's exactly (the last one
+// wins). Returns the new (name, volume) in UTF-8 when a row was updated, for
+// the chapter list entry; nothing when no link matched or the update failed.
+struct ChapterNames {
+  std::string zhangjieName;
+  std::string fenjuanName;
+};
+std::optional<ChapterNames> regetzjfjnm(const rules::RuleContext& context, std::string_view page,
+                                        library::Id bookId, library::Id zhangjieId,
+                                        std::string_view zhangjieUrlUtf8, const rules::SiteRule& rule,
+                                        library::LibraryDb& db);
+
+}  // namespace tml::download

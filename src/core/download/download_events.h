@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "library/library_types.h"
+
+namespace tml::download {
+
+// Each worker a Downloader starts gets a new number, so that events which
+// were already under way when a worker was stopped can be told apart from
+// those of the worker that runs now.
+using WorkerId = std::uint64_t;
+
+// downmode of a worker.
+enum class DownMode : int {
+  Full = 0,      // merge the table of contents, then fetch blank chapters
+  Selected = 1,  // fetch the chapters selected in the chapter list
+  Blank = 2,     // fetch blank chapters without merging
+};
+
+// downstate of a worker.
+enum class DownState : int { Running = 1, Stopped = 2 };
+
+// What a worker is started with.
+struct DownloadJob {
+  library::Id bookId = 0;
+  std::string bookName;  // UTF-8, for the status bar
+  DownMode mode = DownMode::Full;
+  std::string muluUrl;                   // UTF-8
+  std::vector<library::Id> selectedIds;  // DownMode::Selected only
+};
+
+// The status texts of the download status bar, in the order a worker shows them.
+namespace status {
+inline constexpr const char* kStart = "开始更新...";
+inline constexpr const char* kToc = "更新章节列表...";
+inline constexpr const char* kSelect = "获取需要更新的章节列表...";
+inline constexpr const char* kStopped = "更新停止";
+// "更新章节 " + the chapter name + "..."
+std::string chapter(const std::string& zhangjieName);
+// Panel 0: "更新小说 " + the book name.
+std::string book(const std::string& bookName);
+}  // namespace status
+
+// How a download worker reports. The calls come from the worker thread, in
+// order; an adapter that drives a window posts them to its own thread. Once
+// the worker has been stopped (stopdown, or enddown by the owner) it makes no
+// further call.
+class DownloadEvents {
+ public:
+  virtual ~DownloadEvents() = default;
+  // Panel 1 of the download status bar.
+  virtual void downloadStatus(WorkerId id, const std::string& text) = 0;
+  // A chapter's text file is written and its character count recorded.
+  virtual void chapterStored(WorkerId /*id*/, library::Id /*zhangjieId*/, std::int64_t /*count*/) {}
+  // The worker has ended by itself (all done, no rule, nothing to fetch, or a
+  // library that cannot be opened): the owner's enddown is due, on the
+  // owner's thread.
+  virtual void downloadFinished(WorkerId id) = 0;
+};
+
+}  // namespace tml::download

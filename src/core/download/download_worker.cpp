@@ -1,0 +1,147 @@
+#include "download/download_worker.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "download/chapter_list.h"
+#include "download/image_store.h"
+#include "fs/atomic_file.h"
+#include "library/book_files.h"
+#include "library/library_db.h"
+#include "net/http_client.h"
+#include "net/page_fetch.h"
+#include "rules/rule_context.h"
+#include "rules/rule_expr.h"
+#include "rules/site_rule.h"
+#include "text/codec.h"
+#include "text/readtxt.h"
+
+namespace tml::download {
+
+namespace status {
+std::string chapter(const std::string& zhangjieName) { return "更新章节 " + zhangjieName + "..."; }
+std::string book(const std::string& bookName) { return "更新小说 " + bookName; }
+}  // namespace status
+
+struct ChapterToFetch {
+  library::Id zhangjieId;
+  std::string zhangjieName;
+  std::string zhangjieUrl;
+};
+
+namespace {
+
+// opurl with base tracking, on a client that gives up at once when the owner
+// shuts down (a stop alone lets the fetch finish).
+std::string fetchPage(rules::RuleContext& context, const std::string& url,
+                      const std::atomic<bool>& shutdown) {
+  context.webpath = net::getup(url);
+  auto client = net::creathttp(0, context.settings);
+  client->setCancelFlag(&shutdown);
+  net::FetchResult r = client->get(url);
+  if (!r.ok()) return {};
+  std::string text = std::move(r.body);
+  std::erase(text, '\n');
+  std::erase(text, '\r');
+  return text;
+}
+
+}  // namespace
+
+TThreadDown::TThreadDown(WorkerId id, DownloadJob job, WorkerEnv env, DownloadEvents& events,
+                         const std::atomic<bool>& shutdown)
+    : m_id(id), m_job(std::move(job)), m_env(std::move(env)), m_events(events), m_shutdown(shutdown) {
+  m_thread = std::thread([this] { run(); });
+}
+
+TThreadDown::~TThreadDown() {
+  if (m_thread.joinable()) m_thread.join();
+}
+
+void TThreadDown::stop() {
+  std::lock_guard lock(m_reportMutex);
+  m_state.store(DownState::Stopped);
+}
+
+bool TThreadDown::status(const std::string& text) {
+  std::lock_guard lock(m_reportMutex);
+  if (stopped()) return false;
+  m_events.downloadStatus(m_id, text);
+  return true;
+}
+
+void TThreadDown::finished() {
+  std::lock_guard lock(m_reportMutex);
+  if (stopped()) return;
+  m_events.downloadFinished(m_id);
+}
+
+void TThreadDown::run() {
+  Execute();
+  finished();
+  m_done.store(true);
+}
+
+void TThreadDown::Execute() {
+  if (stopped() || !m_env.siteRules) return;
+  std::string currentKey = rules::geturlkey(m_job.muluUrl);
+  std::optional<rules::SiteRule> rule = m_env.siteRules->getdsbykey(currentKey);
+  if (!rule) return;
+
+  auto db = library::LibraryDb::open(m_env.paths.libraryFile());
+  if (!db) return;
+  rules::RuleContext context;
+  context.settings = m_env.settings;
+
+  if (m_job.mode == DownMode::Full) {
+    if (!status(status::kToc)) return;
+    std::string page = fetchPage(context, m_job.muluUrl, m_shutdown);
+    page = rules::guizstr(context, page, (*rule)[1]);
+    (void)stozj(context, page, m_job.bookId, *rule, *db);
+  }
+
+  if (!status(status::kSelect)) return;
+  if (m_job.mode == DownMode::Selected && m_job.selectedIds.empty()) return;
+  auto selection = m_job.mode == DownMode::Selected ? db->chaptersAmong(m_job.bookId, m_job.selectedIds)
+                                                    : db->blankChapters(m_job.bookId);
+  if (!selection || selection->empty()) return;
+
+  for (const library::Chapter& c : *selection) {
+    if (!status(status::chapter(c.zhangjieName))) return;
+    const std::string key = rules::geturlkey(c.zhangjieUrl);
+    if (key != currentKey) {
+      currentKey = key;
+      rule = m_env.siteRules->getdsbykey(key);
+    }
+    if (!rule) continue;
+    fetchChapter(*db, context, *rule, {c.zhangjieId, c.zhangjieName, c.zhangjieUrl});
+    if (m_shutdown.load()) return;
+  }
+}
+
+void TThreadDown::fetchChapter(library::LibraryDb& db, rules::RuleContext& context,
+                               const rules::SiteRule& rule, const ChapterToFetch& chapter) {
+  std::string text = fetchPage(context, chapter.zhangjieUrl, m_shutdown);
+  text = rules::guizstr(context, text, rule[7]);
+  {
+    auto client = net::creathttp(0, m_env.settings);
+    client->setCancelFlag(&m_shutdown);
+    text = stoimg(context, text, m_env.paths, m_job.bookId, chapter.zhangjieId, rule[8], rule[9], *client);
+  }
+  text = rules::guizstr(context, text, rule[10]);
+  if (text.empty() || m_shutdown.load()) return;
+
+  const std::int64_t count = text::zishutj(text);
+  std::error_code ec;
+  std::filesystem::create_directories(library::bookFolder(m_env.paths, m_job.bookId), ec);
+  // The file is complete on disk before the count says the chapter has text,
+  // so a chapter is never counted with a missing or torn file.
+  text += "\r\n";
+  if (fs::writeFileAtomic(library::chapterTextPath(m_env.paths, m_job.bookId, chapter.zhangjieId), text))
+    return;
+  if (!db.setZishutongji(m_job.bookId, chapter.zhangjieId, count)) return;
+  std::lock_guard lock(m_reportMutex);
+  if (!stopped()) m_events.chapterStored(m_id, chapter.zhangjieId, count);
+}
+
+}  // namespace tml::download

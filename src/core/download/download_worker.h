@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "download/download_events.h"
+#include "fs/app_paths.h"
+
+namespace tml::rules {
+class SiteRuleStore;
+struct SiteRule;
+struct RuleContext;
+}  // namespace tml::rules
+namespace tml::settings {
+class SettingsTable;
+}
+namespace tml::library {
+class LibraryDb;
+}
+
+namespace tml::download {
+
+struct ChapterToFetch;
+
+// What every worker needs besides its job.
+struct WorkerEnv {
+  fs::AppPaths paths{""};
+  // The site rules in memory; each lookup works on the snapshot of its time.
+  const rules::SiteRuleStore* siteRules = nullptr;
+  // Proxy entries for the worker's fetches; null: no proxy.
+  const settings::SettingsTable* settings = nullptr;
+};
+
+// TThreadDown: updates one book on its own thread, which starts at
+// construction. It opens its own connection to the library file. Before each
+// step it checks downstate and ends quietly once it reads Stopped; a fetch
+// already under way completes first. The destructor waits for the thread.
+class TThreadDown {
+ public:
+  TThreadDown(WorkerId id, DownloadJob job, WorkerEnv env, DownloadEvents& events,
+              const std::atomic<bool>& shutdown);
+  ~TThreadDown();
+  TThreadDown(const TThreadDown&) = delete;
+  TThreadDown& operator=(const TThreadDown&) = delete;
+
+  WorkerId id() const { return m_id; }
+  const DownloadJob& job() const { return m_job; }
+  DownState downstate() const { return m_state.load(); }
+  // True once Execute has returned; the thread can then be joined at once.
+  bool done() const { return m_done.load(); }
+
+  // Sets downstate to Stopped. When this returns, the worker makes no further
+  // event call.
+  void stop();
+
+ private:
+  void run();
+  void Execute();
+  bool stopped() const { return m_state.load() == DownState::Stopped; }
+  // Hands an event over unless the worker was stopped; false when it was.
+  bool status(const std::string& text);
+  void finished();
+  void fetchChapter(library::LibraryDb& db, rules::RuleContext& context, const rules::SiteRule& rule,
+                    const ChapterToFetch& chapter);
+
+  const WorkerId m_id;
+  const DownloadJob m_job;
+  const WorkerEnv m_env;
+  DownloadEvents& m_events;
+  const std::atomic<bool>& m_shutdown;
+  std::atomic<DownState> m_state{DownState::Running};
+  std::atomic<bool> m_done{false};
+  std::mutex m_reportMutex;
+  std::thread m_thread;
+};
+
+}  // namespace tml::download

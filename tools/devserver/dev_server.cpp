@@ -1,0 +1,88 @@
+#include "dev_server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+
+namespace tml::devserver {
+namespace {
+
+void addSiteRoutes(httplib::Server& server, const DevSites& sites, SiteKind kind) {
+  const std::string prefix = "/" + siteInfos()[static_cast<int>(kind)].slug + "/book/";
+  server.Get(prefix + R"(.*)", [&sites, kind](const httplib::Request& req, httplib::Response& res) {
+    auto page = sites.page(kind, req.path);
+    if (!page) {
+      res.status = 404;
+      res.set_content("not found", "text/plain");
+      return;
+    }
+    res.set_content(page->body, page->contentType);
+  });
+}
+
+}  // namespace
+
+DevServer::DevServer() = default;
+
+DevServer::~DevServer() { stop(); }
+
+// With port 0 the first address picks a free port and the others take the
+// same one; should another program hold it there, all are closed and a new
+// port is tried.
+bool DevServer::bindAll(int wanted, int& port) {
+  for (int attempt = 0; attempt < (wanted == 0 ? 20 : 1); ++attempt) {
+    m_servers.clear();
+    for (std::size_t i = 0; i < siteInfos().size(); ++i)
+      m_servers.push_back(std::make_unique<httplib::Server>());
+    int p = wanted;
+    bool ok = true;
+    for (std::size_t i = 0; i < m_servers.size() && ok; ++i) {
+      const std::string& host = siteInfos()[i].host;
+      if (p == 0) {
+        p = m_servers[i]->bind_to_any_port(host);
+        ok = p > 0;
+      } else {
+        ok = m_servers[i]->bind_to_port(host, p);
+      }
+    }
+    if (ok) {
+      port = p;
+      return true;
+    }
+    for (auto& s : m_servers) s->stop();
+  }
+  m_servers.clear();
+  return false;
+}
+
+bool DevServer::start(const DevServerOptions& options, std::string* error) {
+  int port = 0;
+  if (!bindAll(options.port, port)) {
+    if (error) *error = "cannot listen on port " + std::to_string(options.port);
+    return false;
+  }
+  m_sites = std::make_unique<DevSites>(port, options.books, options.chapters);
+  m_service = std::make_unique<Service>(options.root, *m_sites, options.packVersion);
+  if (!m_service->preparePack(error)) {
+    m_servers.clear();
+    return false;
+  }
+  for (std::size_t i = 0; i < m_servers.size(); ++i)
+    addSiteRoutes(*m_servers[i], *m_sites, siteInfos()[i].kind);
+  m_service->install(*m_servers[0]);
+  for (auto& s : m_servers) m_threads.emplace_back([server = s.get()] { server->listen_after_bind(); });
+  // A stop before a server runs its loop would be lost, so wait for the loops.
+  for (auto& s : m_servers) {
+    while (!s->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void DevServer::stop() {
+  for (auto& s : m_servers) s->stop();
+  for (auto& t : m_threads) t.join();
+  m_threads.clear();
+  m_servers.clear();
+}
+
+}  // namespace tml::devserver

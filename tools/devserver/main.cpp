@@ -1,0 +1,63 @@
+// tomeloft-devserver: generated novel websites and the program's service
+// scripts on loopback addresses, for tests, benchmarks and the demo.
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+
+#include "dev_server.h"
+
+namespace {
+
+int fail(const std::string& message) {
+  std::cerr << "tomeloft-devserver: " << message << "\n";
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"墨舟阁测试服务器：生成的小说网站与服务脚本，只在本机回环地址上"};
+  tml::devserver::DevServerOptions options;
+  std::string root;
+  app.add_option("--root", root, "state folder (rule packs, later account data)")->required();
+  app.add_option("--port", options.port, "port on 127.0.0.1, .2 and .3; 0 picks a free one")
+      ->check(CLI::Range(0, 65535));
+  app.add_option("--books", options.books, "books per site")->check(CLI::Range(1, 1000));
+  app.add_option("--chapters", options.chapters, "chapters per book")->check(CLI::Range(1, 100000));
+  app.add_option("--pack-version", options.packVersion, "version of the rule pack tmlf_set.php offers")
+      ->check(CLI::Range(0L, 2000000000L));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    return fail(e.what());
+  }
+
+  std::error_code ec;
+  std::filesystem::create_directories(root, ec);
+  if (ec || !std::filesystem::is_directory(root)) return fail("cannot use --root " + root);
+  options.root = root;
+
+  // Stop signals are taken by sigwait below, never by the server threads.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  tml::devserver::DevServer server;
+  std::string error;
+  if (!server.start(options, &error)) return fail(error);
+
+  std::cout << "service\t" << server.serviceUrl() << "\n";
+  for (const auto& line : server.sites().bookLines()) std::cout << line << "\n";
+  std::cout.flush();
+
+  int sig = 0;
+  sigwait(&stopSignals, &sig);
+  server.stop();
+  return 0;
+}
