@@ -20,24 +20,30 @@ bool sodiumReady() {
   return ready;
 }
 
-enum class KeyRead { ok, missing, damaged };
+// damaged: a regular file of the wrong size, which a fresh key may replace;
+// unavailable: anything else that stops reading, which is left alone.
+enum class KeyRead { ok, missing, damaged, unavailable };
 
 KeyRead readKey(const std::filesystem::path& keyFile, SecretKey& key) {
-  int fd = ::open(keyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) return errno == ENOENT ? KeyRead::missing : KeyRead::damaged;
+  int fd = ::open(keyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? KeyRead::missing : KeyRead::unavailable;
   struct stat st {};
-  KeyRead result = KeyRead::damaged;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(key.size())) {
-    // A key that others could read protects nothing; tighten it.
-    if ((st.st_mode & 077) != 0) ::fchmod(fd, 0600);
-    std::size_t got = 0;
-    while (got < key.size()) {
-      ssize_t n = ::read(fd, key.data() + got, key.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
+  KeyRead result = KeyRead::unavailable;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (st.st_size != static_cast<off_t>(key.size())) {
+      result = KeyRead::damaged;
+    } else {
+      // A key that others could read protects nothing; tighten it.
+      if ((st.st_mode & 077) != 0) ::fchmod(fd, 0600);
+      std::size_t got = 0;
+      while (got < key.size()) {
+        ssize_t n = ::read(fd, key.data() + got, key.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+      }
+      if (got == key.size()) result = KeyRead::ok;
     }
-    if (got == key.size()) result = KeyRead::ok;
   }
   ::close(fd);
   return result;
@@ -76,7 +82,7 @@ std::optional<SecretKey> loadSecretKey(const std::filesystem::path& keyFile, boo
   SecretKey key;
   KeyRead r = readKey(keyFile, key);
   if (r == KeyRead::ok) return key;
-  if (!create) return std::nullopt;
+  if (!create || r == KeyRead::unavailable) return std::nullopt;
 
   const std::filesystem::path dir = keyFile.parent_path();
   std::error_code ec;

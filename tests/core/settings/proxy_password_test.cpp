@@ -150,14 +150,18 @@ TEST(ProxyPassword, KeyFileIsRepairedOrTightened) {
 
 TEST(ProxyPassword, WithoutAKeyThePasswordIsNeverWritten) {
   Store s;
-  SettingsTable t(s.ini, stdfs::path());
-  t.setwritable(true);
-  t.set(proxypass, "pw");
-  t.set(proxyserver, "127.0.0.1");
-  t.writeset();
-  const std::string bytes = s.folder.read("config/set.ini");
-  EXPECT_EQ(bytes.find("pw"), std::string::npos);
-  EXPECT_NE(bytes.find("proxyserver=127.0.0.1"), std::string::npos);
+  stdfs::create_directories(s.key);  // something that is not a key file and is not ours to replace
+  for (const stdfs::path& keyFile : {stdfs::path(), s.key}) {
+    SettingsTable t(s.ini, keyFile);
+    t.setwritable(true);
+    t.set(proxypass, "pw");
+    t.set(proxyserver, "127.0.0.1");
+    t.writeset();
+    const std::string bytes = s.folder.read("config/set.ini");
+    EXPECT_EQ(bytes.find("pw"), std::string::npos) << keyFile;
+    EXPECT_NE(bytes.find("proxyserver=127.0.0.1"), std::string::npos);
+  }
+  EXPECT_TRUE(stdfs::is_directory(s.key));
 }
 
 TEST(ProxyPassword, SecretBoxRoundTrip) {
