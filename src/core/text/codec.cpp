@@ -267,7 +267,7 @@ std::string gbkToUtf8(std::string_view gbk) {
   const size_t n = gbk.size();
   std::string result;
   // Chinese text grows by half; the most any byte gives is three.
-  Writer out(result, n + n / 2 + 3 * kBlock + kSlack);
+  Writer out(result, std::min(3 * n, n + n / 2 + 3 * kBlock) + kSlack);
   size_t i = 0;
   while (i < n) {
     const size_t blockEnd = std::min(n, i + kBlock);
@@ -343,7 +343,7 @@ std::string utf8ToGbk(std::string_view utf8) {
   const size_t n = utf8.size();
   std::string result;
   // Chinese text shrinks by a third; the most any byte gives is two.
-  Writer out(result, n + 2 * kBlock + kSlack);
+  Writer out(result, std::min(2 * n, n + 2 * kBlock) + kSlack);
   size_t i = 0;
   while (i < n) {
     const size_t blockEnd = std::min(n, i + kBlock);

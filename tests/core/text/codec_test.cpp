@@ -142,6 +142,16 @@ TEST(Codec, EncodesWorkedCases) {
   for (const EncodeCase& c : cases) EXPECT_EQ(hex(utf8ToGbk(c.utf8)), hex(c.gbk)) << c.name;
 }
 
+// A view that ends inside a character must not be read past its end.
+TEST(Codec, StopsAtTheEndOfTheView) {
+  const std::string gbk = bytes({'a', 0xD6, 0xD0, 0x81, 0x30, 0x81, 0x30});
+  EXPECT_EQ(hex(gbkToUtf8(std::string_view(gbk).substr(0, 2))), hex("a" + esc(0xD6)));
+  EXPECT_EQ(hex(gbkToUtf8(std::string_view(gbk).substr(3, 3))), hex(esc(0x81) + "0" + esc(0x81)));
+  const std::string text = "a中";
+  EXPECT_EQ(hex(utf8ToGbk(std::string_view(text).substr(0, 3))), hex(bytes({'a', 0xE4, 0xB8})));
+  EXPECT_FALSE(isCleanUtf8(std::string_view(text).substr(0, 3)));
+}
+
 // Every code of the code page either reads as one character that encodes
 // back to the same bytes, or is kept escaped. Only A2E3 (GB18030's euro,
 // written 0x80 here) is escaped among the complete codes.
@@ -183,13 +193,19 @@ TEST(Codec, EveryCompleteCodeRoundTrips) {
   }
 }
 
-// Every Unicode scalar value has one form that reads back as itself.
+// Every Unicode scalar value has one form that reads back as itself. Blocks
+// of consecutive code points are converted at once; a failing block is
+// checked one character at a time to name the culprit.
 TEST(Codec, EveryScalarValueRoundTrips) {
-  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
-    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-    std::string text = utf8(cp);
-    std::string gbk = utf8ToGbk(text);
-    ASSERT_EQ(hex(gbkToUtf8(gbk)), hex(text)) << "U+" << std::hex << static_cast<uint32_t>(cp);
+  for (char32_t first = 0; first <= 0x10FFFF; first += 0x1000) {
+    std::string text;
+    for (char32_t cp = first; cp < first + 0x1000; ++cp)
+      if (cp < 0xD800 || cp > 0xDFFF) text += utf8(cp);
+    if (gbkToUtf8(utf8ToGbk(text)) == text) continue;
+    for (char32_t cp = first; cp < first + 0x1000; ++cp) {
+      if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+      ASSERT_EQ(hex(gbkToUtf8(utf8ToGbk(utf8(cp)))), hex(utf8(cp))) << "U+" << std::hex << uint32_t{cp};
+    }
   }
 }
 
