@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "net/client_config.h"
+#include "net/http_client.h"
 #include "settings/settings_table.h"
 #include "support/temp_dir.h"
 
@@ -33,6 +34,7 @@ TEST(ClientConfigTest, TimeoutZeroOrLessMeansThirtySeconds) {
     EXPECT_EQ(makeClientConfig(given, static_cast<const settings::SettingsTable*>(nullptr)).readTimeoutMs,
               expected)
         << given;
+    EXPECT_EQ(creathttp(given, nullptr)->config().readTimeoutMs, expected) << given;
   }
 }
 
