@@ -103,7 +103,8 @@ class SettingsTable {
   // keyFile holds the per-user key that protects the proxy password (an
   // empty path: the password is never written).
   SettingsTable(std::filesystem::path iniFile, std::filesystem::path keyFile);
-  // The same over another definition list (the updater's seven entries).
+  // The same over another definition list (the updater's seven entries); the
+  // texts its views point at must outlive the table, as the built-in lists do.
   SettingsTable(const std::vector<SettingDef>& defs, std::filesystem::path iniFile,
                 std::filesystem::path keyFile);
 
