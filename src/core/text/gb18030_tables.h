@@ -18,9 +18,9 @@ struct Range {
   uint32_t pointer;
   uint16_t codePoint;
 };
-inline constexpr size_t kRangeCount = 208;
 inline constexpr uint32_t kBmpPointerEnd = 39420;
-extern const Range kRanges[kRangeCount];
+extern const Range kRanges[];
+extern const size_t kRangeCount;
 
 // Private-use code points that GB18030-2022 gave four-byte codes, with those
 // codes' pointers. The web's ranges read those codes as other characters.
