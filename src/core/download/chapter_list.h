@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "download/toc_parse.h"
 #include "library/library_types.h"
 #include "rules/rule_context.h"
 #include "rules/site_rule.h"
@@ -16,15 +17,6 @@ namespace tml::download {
 
 // Merging a table of contents into the library. Page text, rule fields and
 // filled templates are local-code-page (GBK) bytes; the library stores UTF-8.
-
-// Removes leading and trailing characters up to and including the space.
-std::string trimRule(std::string_view text);
-
-// getfjn: the volume name (GBK) of the chapter link whose whole text is
-// linkText: s6 as it reads when s5 is empty, else s6 filled from the last
-// heading (s5) before the link's first occurrence; "正文" when that is empty.
-std::string getfjn(const rules::RuleContext& context, std::string_view page, std::string_view linkText,
-                   std::string_view s5, std::string_view s6);
 
 struct MergeCounts {
   int inserted = 0;  // new chapter rows

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "download/chapter_list.h"
-#include "download/image_store.h"
+#include "download/chapter_text.h"
 #include "fs/atomic_file.h"
 #include "library/book_files.h"
 #include "library/library_db.h"
@@ -121,14 +121,10 @@ void TThreadDown::Execute() {
 
 void TThreadDown::fetchChapter(library::LibraryDb& db, rules::RuleContext& context,
                                const rules::SiteRule& rule, const ChapterToFetch& chapter) {
-  std::string text = fetchPage(context, chapter.zhangjieUrl, m_shutdown);
-  text = rules::guizstr(context, text, rule[7]);
-  {
-    auto client = net::creathttp(0, m_env.settings);
-    client->setCancelFlag(&m_shutdown);
-    text = stoimg(context, text, m_env.paths, m_job.bookId, chapter.zhangjieId, rule[8], rule[9], *client);
-  }
-  text = rules::guizstr(context, text, rule[10]);
+  const std::string page = fetchPage(context, chapter.zhangjieUrl, m_shutdown);
+  FolderImageStore images(m_env.paths, std::to_string(m_job.bookId), std::to_string(chapter.zhangjieId),
+                          m_env.settings);
+  std::string text = chapterText(context, page, rule, &images);
   if (text.empty() || m_shutdown.load()) return;
 
   const std::int64_t count = text::zishutj(text);
