@@ -103,8 +103,24 @@ void BM_EncodeCodec(benchmark::State& state) {
 
 void BM_EncodeIconv(benchmark::State& state) { runIconv(state, "GB18030", "UTF-8", utf8Text(), gbkText()); }
 
+// The rule engine converts many short pieces (names, addresses, titles); this
+// shows the fixed cost per call.
+void BM_DecodeShortCodec(benchmark::State& state) {
+  const std::string in = gbkText().substr(0, 40);
+  for (auto _ : state) benchmark::DoNotOptimize(tml::text::gbkToUtf8(in));
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_EncodeShortCodec(benchmark::State& state) {
+  const std::string in = utf8Text().substr(0, 60);
+  for (auto _ : state) benchmark::DoNotOptimize(tml::text::utf8ToGbk(in));
+  state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
+BENCHMARK(BM_DecodeShortCodec);
+BENCHMARK(BM_EncodeShortCodec);
 BENCHMARK(BM_DecodeCodec)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeIconv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeCodec)->Unit(benchmark::kMillisecond);

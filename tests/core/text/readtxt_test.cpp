@@ -35,10 +35,10 @@ TEST(NormaliseLines, EveryLineBreakBecomesCrLf) {
 
 TEST(Readtxt, ReadsAndNormalisesFiles) {
   test::TempDir dir;
-  dir.write("lf.txt", "第一行\n第二行\n");
+  dir.write("lf.txt", "\xB5\xDA\xD2\xBB\xD0\xD0\n\xB5\xDA\xB6\xFE\xD0\xD0\n");  // 第一行, 第二行 in GBK
   dir.write("mixed.txt", "a\rb\r\nc");
   dir.write("empty.txt", "");
-  EXPECT_EQ(readtxt(dir / "lf.txt"), "第一行\r\n第二行\r\n");
+  EXPECT_EQ(readtxt(dir / "lf.txt"), "\xB5\xDA\xD2\xBB\xD0\xD0\r\n\xB5\xDA\xB6\xFE\xD0\xD0\r\n");
   EXPECT_EQ(readtxt(dir / "mixed.txt"), "a\r\nb\r\nc\r\n");
   EXPECT_EQ(readtxt(dir / "empty.txt"), "");
   EXPECT_EQ(readtxt(dir / "missing.txt"), "");
