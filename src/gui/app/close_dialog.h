@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+
+#include "app/close_policy.h"
+
+class QCheckBox;
+class QRadioButton;
+class QPushButton;
+
+namespace tml::settings {
+class SettingsTable;
+}
+
+namespace tml::gui {
+
+// The close dialog ("关闭提示"): hide to the tray or quit, and whether to ask
+// again. Every change is stored at once.
+class CloseDialog : public QDialog {
+  Q_OBJECT
+ public:
+  CloseDialog(settings::SettingsTable& settings, QWidget* parent);
+
+  // closeset: the choices from closehide and closenoqr.
+  void closeset();
+  app::CloseState state() const;
+
+  QRadioButton* hideChoice() const { return m_hide; }
+  QRadioButton* quitChoice() const { return m_quit; }
+  QCheckBox* noAskBox() const { return m_noAsk; }
+  QPushButton* okButton() const { return m_ok; }
+  QPushButton* cancelButton() const { return m_cancel; }
+
+ private:
+  void store(int entry, std::string_view value);
+
+  settings::SettingsTable& m_settings;
+  QRadioButton* m_hide;
+  QRadioButton* m_quit;
+  QCheckBox* m_noAsk;
+  QPushButton* m_ok;
+  QPushButton* m_cancel;
+  bool m_loading = false;
+};
+
+}  // namespace tml::gui

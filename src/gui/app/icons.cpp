@@ -1,0 +1,160 @@
+#include "app/icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <array>
+
+namespace tml::gui {
+
+namespace {
+
+using Draw = void (*)(QPainter&);
+
+QIcon paint(Draw draw, int size = 16) {
+  QIcon icon;
+  for (int scale : {1, 2}) {
+    QPixmap pm(size * scale, size * scale);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale * size / 16.0, scale * size / 16.0);
+    draw(p);
+    p.end();
+    icon.addPixmap(pm);
+  }
+  return icon;
+}
+
+void drawShelf(QPainter& p) {
+  p.setPen(QPen(QColor(0x6b, 0x44, 0x23), 1.2));
+  p.setBrush(QColor(0xc8, 0x8a, 0x4e));
+  p.drawRect(QRectF(1.5, 2.5, 13, 11));
+  p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
+  p.setBrush(QColor(0x3d, 0x7e, 0xc9));
+  p.drawRect(QRectF(3.5, 3.5, 2, 4));
+  p.setBrush(QColor(0xd9, 0x4f, 0x3d));
+  p.drawRect(QRectF(6.5, 4, 2, 3.5));
+  p.setBrush(QColor(0x4c, 0xa4, 0x5a));
+  p.drawRect(QRectF(9.5, 9, 3, 4));
+}
+
+void drawFolder(QPainter& p) {
+  p.setPen(QPen(QColor(0xa8, 0x7a, 0x16), 1));
+  p.setBrush(QColor(0xf4, 0xc4, 0x42));
+  QPainterPath path;
+  path.moveTo(1.5, 3.5);
+  path.lineTo(6, 3.5);
+  path.lineTo(7.5, 5);
+  path.lineTo(14.5, 5);
+  path.lineTo(14.5, 13.5);
+  path.lineTo(1.5, 13.5);
+  path.closeSubpath();
+  p.drawPath(path);
+}
+
+void drawBook(QPainter& p, QColor cover) {
+  p.setPen(QPen(cover.darker(160), 1));
+  p.setBrush(cover);
+  p.drawRoundedRect(QRectF(3, 1.5, 10, 13), 1.5, 1.5);
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(5, 4, 6, 2));
+}
+
+void drawBookIdle(QPainter& p) { drawBook(p, QColor(0x3d, 0x7e, 0xc9)); }
+
+void drawBookUpdating(QPainter& p) {
+  drawBook(p, QColor(0x4c, 0xa4, 0x5a));
+  p.setPen(QPen(QColor(0xd9, 0x4f, 0x3d), 1.6));
+  p.drawLine(QPointF(8, 8), QPointF(8, 13));
+  p.drawLine(QPointF(5.8, 10.8), QPointF(8, 13));
+  p.drawLine(QPointF(10.2, 10.8), QPointF(8, 13));
+}
+
+void drawPage(QPainter& p, bool read) {
+  p.setPen(QPen(QColor(0x70, 0x70, 0x70), 1));
+  p.setBrush(read ? QColor(0xe6, 0xe6, 0xe6) : Qt::white);
+  p.drawRect(QRectF(3.5, 1.5, 9, 13));
+  p.setPen(QPen(QColor(0xa0, 0xa0, 0xa0), 1));
+  for (double y : {5.0, 7.5, 10.0}) p.drawLine(QPointF(5, y), QPointF(11, y));
+  if (!read) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xd9, 0x4f, 0x3d));
+    p.drawEllipse(QRectF(9, 9, 6, 6));
+  } else {
+    p.setPen(QPen(QColor(0x4c, 0xa4, 0x5a), 1.8));
+    p.drawLine(QPointF(8, 11), QPointF(10, 13));
+    p.drawLine(QPointF(10, 13), QPointF(14.5, 8));
+  }
+}
+
+void drawUnread(QPainter& p) { drawPage(p, false); }
+void drawRead(QPainter& p) { drawPage(p, true); }
+
+void drawApp(QPainter& p) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x2f, 0x5d, 0x8a));
+  p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+  p.setBrush(QColor(0xf4, 0xc4, 0x42));
+  QPainterPath boat;
+  boat.moveTo(2.5, 9.5);
+  boat.lineTo(13.5, 9.5);
+  boat.lineTo(11, 13);
+  boat.lineTo(5, 13);
+  boat.closeSubpath();
+  p.drawPath(boat);
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(7.4, 2.5, 1.2, 7));
+  QPainterPath sail;
+  sail.moveTo(8.6, 3);
+  sail.lineTo(12.5, 8.5);
+  sail.lineTo(8.6, 8.5);
+  sail.closeSubpath();
+  p.drawPath(sail);
+}
+
+void drawBadge(QPainter& p, QColor colour, const char* mark) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+  p.setPen(Qt::white);
+  QFont f = p.font();
+  f.setBold(true);
+  f.setPixelSize(12);
+  p.setFont(f);
+  p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, QString::fromLatin1(mark));
+}
+
+void drawNotice(QPainter& p) { drawBadge(p, QColor(0x2f, 0x7f, 0xd0), "i"); }
+void drawQuestion(QPainter& p) { drawBadge(p, QColor(0x2f, 0x9f, 0x5a), "?"); }
+
+}  // namespace
+
+const QIcon& listIcon(int number) {
+  static const std::array<QIcon, 6> icons = {paint(drawShelf),        paint(drawFolder), paint(drawBookIdle),
+                                             paint(drawBookUpdating), paint(drawUnread), paint(drawRead)};
+  static const QIcon none;
+  return number >= 0 && number < 6 ? icons[static_cast<size_t>(number)] : none;
+}
+
+const QIcon& appIcon() {
+  static const QIcon icon = [] {
+    QIcon i = paint(drawApp, 16);
+    for (const auto& pm : {paint(drawApp, 32), paint(drawApp, 64)})
+      i.addPixmap(pm.pixmap(pm.availableSizes().last()));
+    return i;
+  }();
+  return icon;
+}
+
+const QIcon& noticeIcon() {
+  static const QIcon icon = paint(drawNotice, 32);
+  return icon;
+}
+
+const QIcon& questionIcon() {
+  static const QIcon icon = paint(drawQuestion, 32);
+  return icon;
+}
+
+}  // namespace tml::gui

@@ -1,0 +1,252 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/close_policy.h"
+#include "app/pane_rules.h"
+#include "app/startup_sequence.h"
+#include "fs/app_paths.h"
+#include "library/library_types.h"
+
+class QLabel;
+class QUrl;
+class QLineEdit;
+class QSlider;
+class QStackedWidget;
+class QStatusBar;
+class QSplitter;
+class QSystemTrayIcon;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QWebEngineView;
+
+namespace tml::library {
+class LibraryDb;
+}
+namespace tml::rules {
+class SiteRuleStore;
+}
+namespace tml::settings {
+class SettingsTable;
+}
+
+namespace tml::gui {
+
+class AboutDialog;
+class BookshelfController;
+class BookshelfView;
+class ChapterListController;
+class ChapterView;
+class CloseDialog;
+class CommandTable;
+class GlobalHotKeys;
+class MessageWindow;
+class TrayController;
+class WebPage;
+struct ShelfNode;
+
+// The book open in the pane "当前阅读"; id 0 when none is.
+struct CurrentBook {
+  library::Id id = 0;
+  QString name;
+  ShelfNode* node = nullptr;
+  bool isOpen() const { return id != 0; }
+};
+
+// The dialogs that hideforms closes, in the order it closes them. Windows of
+// other features register themselves at their place with registerDialog.
+enum class DialogSlot {
+  AddBook,
+  SearchRules,
+  Login,
+  Category,
+  Options,
+  ReadTemplate,
+  ChapterEditor,
+  About,
+  ResizeOutline,
+  SkinManager,
+  NetShelf,
+  ChapterAttributes,
+  Close,
+  Question,
+  Notice,
+  Count
+};
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  struct Options {
+    fs::AppPaths paths{std::filesystem::path()};
+    std::filesystem::path executable;    // the program's full path (autostart entry)
+    std::filesystem::path autostartDir;  // empty: autostart is left alone
+    std::filesystem::path keyFile;       // protects the proxy password
+    bool systemHotKeys = true;           // tests run without grabbing the keyboard
+    bool showTray = true;
+  };
+
+  explicit MainWindow(Options options, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Every toolbar and menu command by a stable English id ("update",
+  // "deleteBook", "markRead"...). Commands whose work is not built yet are
+  // present and disabled. Null for an unknown id.
+  QAction* command(const QString& id) const;
+  QStringList commandIds() const;
+
+  // --- what the other features work with ---
+  settings::SettingsTable& settings() { return *m_settings; }
+  const fs::AppPaths& paths() const { return m_options.paths; }
+  // The library connection of the user-interface thread; null when it could
+  // not be opened (or before the first timer tick).
+  library::LibraryDb* db() const { return m_db.get(); }
+  // The site rules loaded at start-up (empty until then).
+  rules::SiteRuleStore& siteRules() { return *m_siteRules; }
+  QString serviceBaseUrl() const { return m_serviceBase; }
+  QString serviceAddress(const QString& page) const { return m_serviceBase + page; }
+
+  QWebEngineView* webem() const { return m_webem; }
+  WebPage* webPage() const { return m_webPage; }
+  BookshelfController* bookshelf() const { return m_bookshelf; }
+  ChapterListController* chapters() const { return m_chapters; }
+  BookshelfView* booktree() const { return m_booktree; }
+  QTreeView* toptree() const { return m_toptree; }
+  ChapterView* newdlv() const { return m_newdlv; }
+  ChapterView* mululv() const { return m_mululv; }
+  QStatusBar* downsb() const { return m_downsb; }
+  QLineEdit* skey() const { return m_skey; }
+  QLabel* titlel() const { return m_titlel; }
+  QLabel* nowreadxx() const { return m_nowreadxx; }
+  QLabel* txtadvlab() const { return m_txtadvlab; }
+  QSlider* voicevolume() const { return m_voicevolume; }
+  QToolButton* tabButton(int pane) const { return m_tabs[static_cast<size_t>(pane - 1)]; }
+  // The toolbar buttons with their Tags, in toolbar order.
+  QList<QToolButton*> toolbarButtons() const;
+  GlobalHotKeys* hotKeys() const { return m_hotKeys; }
+  TrayController* tray() const { return m_tray; }
+  CloseDialog* closeDialog() const { return m_closeDialog; }
+  app::StartupSequence& startupSequence() { return m_startup; }
+
+  int activepane() const { return m_activepane; }
+  CurrentBook& currentBook() { return m_currentBook; }
+  // Opening a book (viewbook) sets CurrentBook and shows the tab "当前阅读"
+  // with the book's name, 7 pixels a GBK byte plus 24 wide.
+  void setCurrentBook(library::Id id, const QString& name, ShelfNode* node);
+  // delbcheckvm: forget CurrentBook when its book is deleted.
+  void delbcheckvm(library::Id bookId);
+  bool downloadRunning() const;
+
+  // Message windows: the only way the program shows a message.
+  void tsxx(const QString& text);
+  bool qrxx(const QString& text);
+  MessageWindow* noticeWindow() const { return m_tsform; }
+  MessageWindow* questionWindow() const { return m_qrform; }
+
+  // Panes and toolbar.
+  void showbar(int n);
+  void topbpClick(int pane);
+
+  // The whole program.
+  void showforms();
+  void hideforms();
+  void bossKey();
+  bool bosshidden() const { return m_bosshidden; }
+  void hotKeyActivated(int id);
+  bool newhotkey(int id, const QString& text);
+  void closeb();
+  void endProgram();
+  void registerDialog(DialogSlot slot, QWidget* dialog);
+  QWidget* registeredDialog(DialogSlot slot) const { return m_dialogs[static_cast<size_t>(slot)]; }
+  void setCaptionWindow(QWidget* caption) { m_caption = caption; }
+  // Opens an address in the default browser; anything but http(s) is ignored.
+  static bool openInBrowser(const QString& address);
+
+  // Hooks of other features: the download worker and reading aloud.
+  std::function<void(library::Id bookId, const QString& muluurl, ShelfNode* node)> startBookDownload;
+  std::function<void()> stopDownload;
+  std::function<bool()> speechPlaying;
+  // Ends the program; tests replace it to watch the program end.
+  std::function<void()> quitProgram;
+  // Opens an address outside the program; tests replace it.
+  static std::function<void(const QUrl&)>& browserOpener();
+
+  // The deferred start-up steps (first tick of txtadvtime); public for tests
+  // that do not wait for the timer.
+  void runDeferredSteps();
+
+ Q_SIGNALS:
+  void bookAdded(qint64 bookId);
+  void activePaneChanged(int pane);
+  void startupFinished();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildLayout();
+  QWidget* buildTitleRow();
+  QWidget* buildTabRow();
+  QWidget* buildBottomBar();
+  void buildCommands();
+  void buildToolbar();
+  void buildMenus();
+  void wireCommands();
+  void useset();
+  void txtadvtimeTick();
+  void connectioncreat();
+  void showServicePage();
+  void confirmClose(const app::CloseState& state);
+
+  Options m_options;
+  std::unique_ptr<settings::SettingsTable> m_settings;
+  std::unique_ptr<library::LibraryDb> m_db;
+  std::unique_ptr<rules::SiteRuleStore> m_siteRules;
+  QString m_serviceBase;
+  app::StartupSequence m_startup;
+
+  CommandTable* m_commands = nullptr;
+  QLabel* m_titlel = nullptr;
+  QLineEdit* m_skey = nullptr;
+  std::array<QToolButton*, 4> m_tabs{};
+  QToolBar* m_topbar = nullptr;
+  QList<QToolButton*> m_toolButtons;
+  QSplitter* m_split = nullptr;
+  QStackedWidget* m_lists = nullptr;
+  BookshelfView* m_booktree = nullptr;
+  QTreeView* m_toptree = nullptr;
+  ChapterView* m_newdlv = nullptr;
+  ChapterView* m_mululv = nullptr;
+  QWebEngineView* m_webem = nullptr;
+  WebPage* m_webPage = nullptr;
+  QStatusBar* m_downsb = nullptr;
+  QSlider* m_voicevolume = nullptr;
+  QLabel* m_nowreadxx = nullptr;
+  QLabel* m_txtadvlab = nullptr;
+  QTimer* m_txtadvtime = nullptr;
+
+  BookshelfController* m_bookshelf = nullptr;
+  ChapterListController* m_chapters = nullptr;
+  GlobalHotKeys* m_hotKeys = nullptr;
+  TrayController* m_tray = nullptr;
+  MessageWindow* m_tsform = nullptr;
+  MessageWindow* m_qrform = nullptr;
+  CloseDialog* m_closeDialog = nullptr;
+  AboutDialog* m_aboutDialog = nullptr;
+  std::array<QPointer<QWidget>, static_cast<size_t>(DialogSlot::Count)> m_dialogs;
+  QPointer<QWidget> m_caption;
+
+  int m_activepane = app::NoPane;
+  bool m_bosshidden = false;
+  bool m_ending = false;
+  CurrentBook m_currentBook;
+};
+
+}  // namespace tml::gui

@@ -1,0 +1,160 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/autostart.h"
+#include "app/close_dialog.h"
+#include "app/global_hotkeys.h"
+#include "app/main_window.h"
+#include "app/service_address.h"
+#include "app/tray_controller.h"
+#include "library/library_db.h"
+#include "settings/settings_table.h"
+#include "settings/use_set_plan.h"
+
+namespace tml::gui {
+
+namespace {
+
+// The order in which hideforms closes the dialogs that are open.
+constexpr DialogSlot kHideOrder[] = {
+    DialogSlot::AddBook,       DialogSlot::SearchRules, DialogSlot::Login,
+    DialogSlot::Category,      DialogSlot::Options,     DialogSlot::ReadTemplate,
+    DialogSlot::ChapterEditor, DialogSlot::About,       DialogSlot::ResizeOutline,
+    DialogSlot::SkinManager,   DialogSlot::NetShelf,    DialogSlot::ChapterAttributes,
+    DialogSlot::Close,         DialogSlot::Question,    DialogSlot::Notice};
+
+}  // namespace
+
+std::function<void(const QUrl&)>& MainWindow::browserOpener() {
+  static std::function<void(const QUrl&)> opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  return opener;
+}
+
+bool MainWindow::openInBrowser(const QString& address) {
+  if (!app::isBrowsableAddress(address.toStdString())) return false;
+  browserOpener()(QUrl(address));
+  return true;
+}
+
+void MainWindow::useset() {
+  settings::SettingsTable& s = *m_settings;
+  s.setwritable(false);
+  app::autostart(s.get(settings::autostart), m_options.executable, m_options.autostartDir);
+  QSize screen(1920, 1080);
+  if (QScreen* sc = QGuiApplication::primaryScreen()) screen = sc->availableSize();
+  const auto plan = settings::planUseset(s, screen.width(), screen.height(), width(), height());
+  resize(plan.windowWidth, plan.windowHeight);
+  newhotkey(1, QString::fromStdString(plan.showKey));
+  newhotkey(2, QString::fromStdString(plan.capKey));
+  newhotkey(3, QString::fromStdString(plan.bossKey));
+  if (plan.volume) m_voicevolume->setValue(*plan.volume);
+  command(QStringLiteral("captionLock"))->setChecked(plan.captionLocked);
+  s.setwritable(true);
+  if (plan.maximise) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+bool MainWindow::newhotkey(int id, const QString& text) {
+  if (!m_options.systemHotKeys) return false;
+  return m_hotKeys->newhotkey(id, text);
+}
+
+void MainWindow::txtadvtimeTick() {
+  if (m_txtadvtime->interval() == 100) {
+    m_txtadvtime->setInterval(60000);
+    runDeferredSteps();
+  }
+}
+
+void MainWindow::runDeferredSteps() {
+  if (m_startup.runOnce()) Q_EMIT startupFinished();
+}
+
+void MainWindow::connectioncreat() {
+  m_db = library::LibraryDb::connectioncreat(m_options.paths);
+  if (!m_db) tsxx(QStringLiteral("连接数据库失败!"));
+}
+
+void MainWindow::registerDialog(DialogSlot slot, QWidget* dialog) {
+  m_dialogs[static_cast<size_t>(slot)] = dialog;
+}
+
+void MainWindow::showforms() {
+  if (m_caption && m_settings->get(settings::showcaption) == "1") m_caption->show();
+  show();
+  raise();
+  activateWindow();
+}
+
+void MainWindow::hideforms() {
+  if (m_caption) m_caption->hide();
+  for (DialogSlot slot : kHideOrder) {
+    QWidget* d = m_dialogs[static_cast<size_t>(slot)];
+    if (d && d->isVisible()) d->close();
+  }
+  hide();
+}
+
+void MainWindow::bossKey() {
+  if (m_bosshidden) {
+    m_bosshidden = false;
+    showforms();
+    if (m_options.showTray) m_tray->add();
+    return;
+  }
+  m_bosshidden = true;
+  QAction* playPause = command(QStringLiteral("speechPlayPause"));
+  if (m_settings->get(settings::bossstop) == "1" && speechPlaying && speechPlaying() &&
+      playPause->isEnabled())
+    playPause->trigger();
+  hideforms();
+  m_tray->remove();
+}
+
+void MainWindow::hotKeyActivated(int id) {
+  if (id == 1) setVisible(true);
+  if (id == 2) {
+    QAction* caption = command(QStringLiteral("captionToggle"));
+    if (caption->isEnabled()) caption->trigger();
+  }
+  if (id == 3) bossKey();
+}
+
+void MainWindow::closeb() {
+  if (m_closeDialog->noAskBox()->isChecked()) {
+    confirmClose(m_closeDialog->state());
+    return;
+  }
+  if (m_closeDialog->exec() == QDialog::Accepted) confirmClose(m_closeDialog->state());
+}
+
+void MainWindow::confirmClose(const app::CloseState& state) {
+  if (m_closeDialog->isVisible()) m_closeDialog->close();
+  if (state.choice == app::CloseChoice::Quit)
+    endProgram();
+  else
+    hideforms();
+}
+
+void MainWindow::endProgram() {
+  m_ending = true;
+  if (quitProgram) quitProgram();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // The window manager's close button acts as the title row's "关闭".
+  if (m_ending) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  QTimer::singleShot(0, this, [this] { closeb(); });
+}
+
+}  // namespace tml::gui

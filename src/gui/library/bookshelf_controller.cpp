@@ -1,0 +1,330 @@
+#include "library/bookshelf_controller.h"
+
+#include "app/main_window.h"
+#include "app/shelf_rules.h"
+#include "fs/atomic_file.h"
+#include "library/bookshelf_model.h"
+#include "library/bookshelf_view.h"
+#include "library/category_dialog.h"
+#include "library/library_db.h"
+
+namespace tml::gui {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string u8(const QString& q) { return q.toStdString(); }
+
+}  // namespace
+
+BookshelfController::BookshelfController(MainWindow& window, BookshelfView* view)
+    : QObject(&window), m_window(window), m_view(view), m_model(new BookshelfModel(this)) {
+  m_view->setModel(m_model);
+  m_categoryDialog = new CategoryDialog(&window);
+  window.registerDialog(DialogSlot::Category, m_categoryDialog);
+  m_categoryDialog->confirmed = [this](const QString& name) {
+    if (m_editnode)
+      editbookt_do(name);
+    else
+      newbookt_do(name);
+  };
+  m_view->canDropOn = [this](ShelfNode* a, ShelfNode* b) { return canDrop(a, b); };
+  m_view->dropOn = [this](ShelfNode* a, ShelfNode* b) { booktreemove(a, b); };
+  connect(m_view, &BookshelfView::deletePressed, this, &BookshelfController::deleteKey);
+  connect(m_view, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
+    ShelfNode* n = m_model->nodeAt(i);
+    if (n && n->isBook()) Q_EMIT readBookRequested(n);
+  });
+}
+
+ShelfNode* BookshelfController::selectedNode() const { return m_view->selectedNode(); }
+
+void BookshelfController::drawbookpanel() {
+  ShelfNode* root = m_model->reset(QStringLiteral("我的书架"));
+  library::LibraryDb* db = m_window.db();
+  if (!db) return;
+  auto categories = db->categories();
+  if (!categories) return;
+  m_model->beginBuild();
+  for (const auto& c : *categories) {
+    TPItem item;
+    item.id = c.typeId;
+    item.name = q(c.typeName);
+    ShelfNode* node = m_model->append(root, 1, item, item.name, false, 1);
+    drawbookpanelx(c.typeId, node);
+  }
+  m_model->endBuild();
+  if (!root->children.empty()) m_view->expand(m_model->indexOf(root));
+}
+
+void BookshelfController::drawbookpanelx(library::Id typeId, ShelfNode* category) {
+  library::LibraryDb* db = m_window.db();
+  if (!db || !category) return;
+  auto books = db->booksOfCategory(typeId);
+  if (!books) return;
+  for (const auto& b : *books) {
+    TPItem item;
+    item.id = b.bookId;
+    item.name = q(b.bookName);
+    item.authorname = q(b.authorName);
+    item.muluurl = q(b.muluUrl);
+    item.downtype = b.downType;
+    item.noreadcount = static_cast<int>(b.unreadCount);
+    const auto look = app::bookLook(u8(item.name), item.noreadcount);
+    m_model->append(category, 2, item, q(look.text), look.bold, 2);
+  }
+}
+
+void BookshelfController::BoldTreeNode(ShelfNode* node, bool on) {
+  if (!node || node->bold == on) return;
+  node->bold = on;
+  m_model->changed(node);
+}
+
+void BookshelfController::showLook(ShelfNode* book) {
+  const auto look = app::bookLook(u8(book->item.name), book->item.noreadcount);
+  book->text = q(look.text);
+  book->bold = look.bold;
+  m_model->changed(book);
+}
+
+void BookshelfController::redrawbook(library::Id bookId, int count, ShelfNode* node) {
+  if (!node) node = getbn(bookId);
+  if (!node) return;
+  node->item.noreadcount = count;
+  showLook(node);
+}
+
+void BookshelfController::redrawbookx(library::Id bookId, ShelfNode* node) {
+  library::LibraryDb* db = m_window.db();
+  if (!db) return;
+  auto count = db->unreadCount(bookId);
+  if (!count) return;
+  redrawbook(bookId, static_cast<int>(*count), node);
+}
+
+ShelfNode* BookshelfController::getbn(library::Id bookId) const { return m_model->bookNode(bookId); }
+
+ShelfNode* BookshelfController::getbtn(const QString& name) {
+  if (ShelfNode* root = m_model->root()) {
+    for (auto& c : root->children)
+      if (c->text == name) return c.get();
+  }
+  return newbookt_do(name);
+}
+
+void BookshelfController::setBookUpdating(ShelfNode* node, bool updating) {
+  if (!node || !node->isBook()) return;
+  node->icon = updating ? 3 : 2;
+  m_model->changed(node);
+}
+
+ShelfNode* BookshelfController::newbookt_do(const QString& name) {
+  library::LibraryDb* db = m_window.db();
+  ShelfNode* root = m_model->root();
+  if (!db || !root) return nullptr;
+  auto existing = db->categoryIdByName(u8(name));
+  if (!existing) return nullptr;
+  if (*existing) {
+    m_window.tsxx(QStringLiteral("分类名称重复!"));
+    return nullptr;
+  }
+  auto typeId = db->insertCategory(u8(name));
+  if (!typeId) return nullptr;
+  TPItem item;
+  item.id = *typeId;
+  item.name = name;
+  ShelfNode* node = m_model->append(root, 1, item, name, false, 1);
+  if (root->children.size() == 1) m_view->expand(m_model->indexOf(root));
+  if (m_categoryDialog->isVisible()) m_categoryDialog->accept();
+  return node;
+}
+
+void BookshelfController::editbookt_do(const QString& name) {
+  ShelfNode* node = m_editnode;
+  library::LibraryDb* db = m_window.db();
+  if (!node || !node->isCategory() || !db) return;
+  auto other = db->categoryIdByName(u8(name), node->item.id);
+  if (!other) return;
+  if (*other) {
+    m_window.tsxx(QStringLiteral("分类名称与其他分类重复!"));
+    return;
+  }
+  if (!db->renameCategory(node->item.id, u8(name))) return;
+  node->item.name = name;
+  node->text = name;
+  m_model->changed(node);
+  if (m_categoryDialog->isVisible()) m_categoryDialog->accept();
+}
+
+void BookshelfController::delebookt(ShelfNode* category) {
+  library::LibraryDb* db = m_window.db();
+  if (!category || !category->isCategory() || !db) return;
+  while (!category->children.empty()) {
+    const std::size_t before = category->children.size();
+    delebook(category->children.front().get(), true);
+    // A book that could not be deleted stays; stop rather than loop on it,
+    // and keep the category with what is left.
+    if (category->children.size() == before) return;
+  }
+  if (!db->deleteCategory(category->item.id)) return;
+  if (m_editnode == category) m_editnode = nullptr;
+  m_model->remove(category);
+}
+
+bool BookshelfController::newbook_do(const QString& bookname, const QString& authorname, int dupcheck,
+                                     int downtype, const QString& muluurl, const QString& categoryName) {
+  library::LibraryDb* db = m_window.db();
+  if (!db) return false;
+  if (dupcheck == 1) {
+    auto exists = db->bookExists(u8(bookname), u8(authorname), u8(muluurl));
+    if (!exists || *exists) return false;
+  }
+  ShelfNode* category = getbtn(categoryName);
+  if (!category) return false;
+  auto bookId = db->insertBook(category->item.id, u8(bookname), u8(authorname), u8(muluurl));
+  if (!bookId) return false;
+  TPItem item;
+  item.id = *bookId;
+  item.name = bookname;
+  item.authorname = authorname;
+  item.muluurl = muluurl;
+  item.downtype = downtype;
+  ShelfNode* node = m_model->append(category, 2, item, bookname, false, 2);
+  m_view->expand(m_model->indexOf(category));
+  m_view->selectNode(node);
+  if (!m_window.downloadRunning() && m_window.startBookDownload)
+    m_window.startBookDownload(*bookId, muluurl, node);
+  Q_EMIT m_window.bookAdded(*bookId);
+  closeRegisteredAddBook();
+  return true;
+}
+
+void BookshelfController::editbook_do(const QString& bookname, const QString& authorname, int downtype,
+                                      const QString& muluurl, const QString& categoryName) {
+  ShelfNode* category = getbtn(categoryName);
+  ShelfNode* book = m_editnode;
+  library::LibraryDb* db = m_window.db();
+  if (!category || !book || !book->isBook() || !db) return;
+  if (!db->updateBook(book->item.id, category->item.id, u8(bookname), u8(authorname), u8(muluurl), downtype))
+    return;
+  book->item.name = bookname;
+  book->item.authorname = authorname;
+  book->item.muluurl = muluurl;
+  book->item.downtype = downtype;
+  showLook(book);
+  if (book->parent != category) {
+    // The row already holds the new category; the move puts the book at the
+    // end of it in the stored order too.
+    booktreemove(book, category);
+  }
+  closeRegisteredAddBook();
+}
+
+void BookshelfController::delebook(ShelfNode* node, bool silent) {
+  if (!node || !node->isBook()) {
+    m_window.tsxx(QStringLiteral("当前没有选中小说!"));
+    return;
+  }
+  if (!silent && !m_window.qrxx(QStringLiteral("确认要删除当前小说？"))) return;
+  library::LibraryDb* db = m_window.db();
+  if (!db) return;
+  const library::Id bookId = node->item.id;
+  if (node->icon == 3 && m_window.stopDownload) m_window.stopDownload();
+  m_window.delbcheckvm(bookId);
+  if (!db->deleteBook(bookId)) return;
+  (void)db->deleteChaptersOfBook(bookId);
+  if (m_editnode == node) m_editnode = nullptr;
+  m_model->remove(node);
+  fs::DeleteDir(m_window.paths().bookFolder(std::to_string(bookId)));
+}
+
+bool BookshelfController::canDrop(ShelfNode* s, ShelfNode* t) const {
+  if (!s || !t) return false;
+  return app::canDrop({s->level, t->level, s == t, s->parent == t});
+}
+
+void BookshelfController::booktreemove(ShelfNode* s, ShelfNode* t) {
+  library::LibraryDb* db = m_window.db();
+  if (!s || !t || s == t || !db) return;
+  if (s->isCategory() && t->isCategory()) {
+    if (db->moveCategory(s->item.id, t->item.id)) m_model->moveBefore(s, t);
+  } else if (s->isBook() && t->isBook()) {
+    if (db->moveBook(s->item.id, t->item.id)) m_model->moveBefore(s, t);
+  } else if (s->isBook() && t->isCategory()) {
+    if (db->moveBookToCategory(s->item.id, t->item.id)) m_model->moveToEnd(s, t);
+  } else {
+    return;
+  }
+  if (s->isBook()) {
+    showLook(s);
+    m_view->expand(m_model->indexOf(s->parent));
+  }
+}
+
+void BookshelfController::bookshuxing(ShelfNode* node) {
+  if (!node || !node->isBook()) {
+    m_window.tsxx(QStringLiteral("当前没有选中小说!"));
+    return;
+  }
+  m_editnode = node;
+  if (openBookProperties) openBookProperties(node);
+}
+
+void BookshelfController::bookviewurl(ShelfNode* node) {
+  if (!node || !node->isBook()) {
+    m_window.tsxx(QStringLiteral("当前没有选中小说!"));
+    return;
+  }
+  MainWindow::openInBrowser(node->item.muluurl);
+}
+
+void BookshelfController::newCategory() {
+  m_editnode = nullptr;
+  m_categoryDialog->setAdding();
+  m_categoryDialog->exec();
+}
+
+void BookshelfController::editCategory() {
+  ShelfNode* node = selectedNode();
+  if (!node || !node->isCategory()) {
+    m_window.tsxx(QStringLiteral("当前未选中小说分类!"));
+    return;
+  }
+  m_editnode = node;
+  m_categoryDialog->setRenaming(node->item.name);
+  m_categoryDialog->exec();
+}
+
+void BookshelfController::deleteCategory() {
+  ShelfNode* node = selectedNode();
+  if (!node || !node->isCategory()) {
+    m_window.tsxx(QStringLiteral("当前未选中小说分类!"));
+    return;
+  }
+  if (!m_window.qrxx(QStringLiteral("确实要删除当前分类？删除的同时将删除分类下所有小说！"))) return;
+  delebookt(node);
+}
+
+void BookshelfController::deleteKey() {
+  ShelfNode* node = selectedNode();
+  if (node && node->level < 2)
+    deleteCategory();
+  else
+    delebook(node, false);
+}
+
+void BookshelfController::newBookCommand() {
+  ShelfNode* node = selectedNode();
+  QString category;
+  if (node && node->isCategory()) category = node->item.name;
+  if (node && node->isBook()) category = node->parent->item.name;
+  if (openAddBook) openAddBook(category);
+}
+
+void BookshelfController::closeRegisteredAddBook() {
+  if (QWidget* dialog = m_window.registeredDialog(DialogSlot::AddBook); dialog && dialog->isVisible())
+    dialog->close();
+}
+
+}  // namespace tml::gui

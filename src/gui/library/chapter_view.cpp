@@ -1,0 +1,116 @@
+#include "library/chapter_view.h"
+
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QMimeData>
+
+#include "library/chapter_model.h"
+
+namespace tml::gui {
+
+ChapterView::ChapterView(QWidget* parent) : QTreeView(parent) {
+  setRootIsDecorated(false);
+  setUniformRowHeights(true);
+  setItemsExpandable(false);
+  setAllColumnsShowFocus(true);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  setDragDropMode(QAbstractItemView::DragDrop);
+  setDefaultDropAction(Qt::MoveAction);
+  setDropIndicatorShown(true);
+  header()->setSectionsClickable(true);
+  header()->setSortIndicatorShown(false);
+  header()->setStretchLastSection(true);
+}
+
+ChapterModel* ChapterView::chapterModel() const { return qobject_cast<ChapterModel*>(model()); }
+
+int ChapterView::selectedRow() const {
+  if (!selectionModel()) return -1;
+  const QModelIndex cur = currentIndex();
+  if (cur.isValid() && selectionModel()->isRowSelected(cur.row(), {})) return cur.row();
+  const auto rows = selectedRowList();
+  return rows.isEmpty() ? -1 : rows.first();
+}
+
+QList<int> ChapterView::selectedRowList() const {
+  QList<int> rows;
+  if (!selectionModel()) return rows;
+  for (const QModelIndex& i : selectionModel()->selectedRows()) rows << i.row();
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+std::vector<bool> ChapterView::selectionFlags() const {
+  std::vector<bool> flags(static_cast<size_t>(model() ? model()->rowCount() : 0), false);
+  for (int r : selectedRowList()) flags[static_cast<size_t>(r)] = true;
+  return flags;
+}
+
+void ChapterView::selectRows(const std::vector<bool>& selection) {
+  QItemSelection sel;
+  const int cols = model()->columnCount() - 1;
+  int start = -1;
+  const int n = static_cast<int>(selection.size());
+  for (int i = 0; i <= n; ++i) {
+    const bool on = i < n && selection[static_cast<size_t>(i)];
+    if (on && start < 0) start = i;
+    if (!on && start >= 0) {
+      sel.select(model()->index(start, 0), model()->index(i - 1, cols));
+      start = -1;
+    }
+  }
+  selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+}
+
+void ChapterView::selectOnly(int row) {
+  if (row < 0 || row >= model()->rowCount()) {
+    clearSelection();
+    return;
+  }
+  const QModelIndex i = model()->index(row, 0);
+  selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  scrollTo(i);
+}
+
+int ChapterView::dropTarget(const QDropEvent* event) const {
+  if (!event->mimeData() || !event->mimeData()->hasFormat(QString::fromLatin1(ChapterModel::kMimeType)))
+    return -1;
+  const QModelIndex at = indexAt(event->position().toPoint());
+  if (!at.isValid() || !canDropOn || !canDropOn(at.row())) return -1;
+  return at.row();
+}
+
+void ChapterView::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData() && event->mimeData()->hasFormat(QString::fromLatin1(ChapterModel::kMimeType)))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void ChapterView::dragMoveEvent(QDragMoveEvent* event) {
+  QTreeView::dragMoveEvent(event);
+  if (dropTarget(event) >= 0) {
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void ChapterView::dropEvent(QDropEvent* event) {
+  const int target = dropTarget(event);
+  if (target < 0) {
+    event->ignore();
+    return;
+  }
+  // The controller moves the row; a copy action keeps the view from removing
+  // the dragged row a second time.
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  setState(NoState);
+  if (dropOn) dropOn(target);
+}
+
+}  // namespace tml::gui

@@ -1,0 +1,10 @@
+# cmake -DSRC=<skeleton> -DDST=<program folder> -P seed_app_dir.cmake
+file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*)
+foreach(rel IN LISTS files)
+  get_filename_component(dir ${DST}/${rel} DIRECTORY)
+  file(MAKE_DIRECTORY ${dir})
+  get_filename_component(name ${rel} NAME)
+  if(NOT name STREQUAL ".keep" AND NOT EXISTS ${DST}/${rel})
+    file(COPY ${SRC}/${rel} DESTINATION ${dir})
+  endif()
+endforeach()
