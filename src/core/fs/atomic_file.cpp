@@ -1,6 +1,7 @@
 #include "fs/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,14 +40,36 @@ bool writeAll(int fd, std::string_view bytes) {
 }  // namespace
 
 std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
+  // Keep the mode of the file being replaced (a settings file may be private).
+  mode_t mode = 0644;
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
+
+  const std::filesystem::path dir =
+      path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
   const std::filesystem::path tmp = path.string() + uniqueSuffix();
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return lastError();
-  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
-    std::error_code ec = lastError();
+
+  // An unnamed file (O_TMPFILE) leaves nothing behind when the process is killed
+  // mid-write; it gets a name only once its content is complete.
+  bool unnamed = true;
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) {
+    unnamed = false;
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return lastError();
+  }
+  auto abandon = [&](std::error_code ec) {
     ::close(fd);
-    ::unlink(tmp.c_str());
+    if (!unnamed) ::unlink(tmp.c_str());
     return ec;
+  };
+  if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return abandon(lastError());
+  if (unnamed) {
+    const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      return abandon(lastError());
+    }
+    unnamed = false;
   }
   if (::close(fd) != 0) {
     std::error_code ec = lastError();
@@ -59,8 +82,7 @@ std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_v
     return ec;
   }
   // Make the rename itself durable; a failure here leaves a complete file either way.
-  std::filesystem::path dir = path.parent_path();
-  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);

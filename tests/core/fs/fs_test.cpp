@@ -19,6 +19,15 @@ TEST(AtomicFile, ReplacesContentAndLeavesNoTemporaryFile) {
   EXPECT_EQ(std::distance(stdfs::directory_iterator(dir.path()), stdfs::directory_iterator()), 1);
 }
 
+TEST(AtomicFile, KeepsTheModeOfTheReplacedFile) {
+  TempDir dir;
+  dir.write("secret.ini", "old");
+  stdfs::permissions(dir / "secret.ini", stdfs::perms::owner_read | stdfs::perms::owner_write);
+  ASSERT_FALSE(tml::fs::writeFileAtomic(dir / "secret.ini", "new"));
+  EXPECT_EQ(stdfs::status(dir / "secret.ini").permissions() & stdfs::perms::all,
+            stdfs::perms::owner_read | stdfs::perms::owner_write);
+}
+
 TEST(AtomicFile, FailureKeepsTheOldFile) {
   TempDir dir;
   dir.write("sub/a.txt", "old");
