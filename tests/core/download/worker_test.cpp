@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+#include "dev_server.h"
+#include "download/downloader.h"
+#include "download/update_all.h"
+#include "download_fixture.h"
+#include "fs/atomic_file.h"
+#include "library/book_files.h"
+#include "rules/site_rule.h"
+#include "support/http_server.h"
+#include "text/readtxt.h"
+
+using namespace tml;
+using namespace tml::download;
+using namespace std::chrono_literals;
+using test::gbk;
+
+namespace {
+
+// Records every event in order and lets the test wait for the end.
+class Recorder : public DownloadEvents {
+ public:
+  void downloadStatus(WorkerId, const std::string& text) override { add("status:" + text); }
+  void chapterStored(WorkerId, library::Id id, std::int64_t count) override {
+    add("stored:" + std::to_string(id) + "=" + std::to_string(count));
+  }
+  void downloadFinished(WorkerId id) override {
+    std::lock_guard lock(m_mutex);
+    m_log.push_back("finished");
+    m_finished = id;
+    m_cv.notify_all();
+  }
+  // Waits for downloadFinished and runs enddown as a window would.
+  bool waitAndEnd(Downloader& d) {
+    std::unique_lock lock(m_mutex);
+    if (!m_cv.wait_for(lock, 30s, [&] { return m_finished != 0; })) return false;
+    WorkerId id = std::exchange(m_finished, 0);
+    lock.unlock();
+    return d.enddown(id).has_value();
+  }
+  std::vector<std::string> statuses() const {
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> out;
+    for (const auto& e : m_log) {
+      if (e.rfind("status:", 0) == 0) out.push_back(e.substr(7));
+    }
+    return out;
+  }
+  std::vector<std::string> log() const {
+    std::lock_guard lock(m_mutex);
+    return m_log;
+  }
+  void clear() {
+    std::lock_guard lock(m_mutex);
+    m_log.clear();
+  }
+
+ private:
+  void add(std::string e) {
+    std::lock_guard lock(m_mutex);
+    m_log.push_back(std::move(e));
+  }
+  mutable std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::vector<std::string> m_log;
+  WorkerId m_finished = 0;
+};
+
+std::string siteRulesText(const std::string& key, const std::vector<std::string>& fields) {
+  std::string rec = "<dw><wk>" + key + "</wk>";
+  for (std::size_t i = 0; i < 11; ++i) {
+    std::string n = std::to_string(i);
+    rec += "<s" + n + ">" + (i < fields.size() ? fields[i] : "") + "</s" + n + ">";
+  }
+  return gbk(rec + "</dw>\r\n");
+}
+
+std::string html(const std::string& utf8) { return gbk(utf8); }
+
+const std::string kPng("\x89PNG\r\n\x1a\n-image-", 15);
+
+struct WorkerTest : ::testing::Test {
+  test::HttpServer server;
+  test::LibraryFixture lib{server.url("/b/index.html")};
+  rules::SiteRuleStore store;
+  Recorder events;
+  std::unique_ptr<Downloader> downloader;
+
+  WorkerTest() {
+    store.replace(std::make_shared<rules::SiteRules>(siteRulesText(
+        rules::geturlkey(server.baseUrl()),
+        {"test", "{{1}}<ul>{{t}}</ul>", "<a href='(\\d+)\\.html'>([^<]*)</a>", "$2", "[webpath]$1.html", "",
+         "", "{{3}}</?div[^>]*>{{t}}", "<img src=\"([^\"]+)\">", "[webpath]$1", "{{2}}<br>{{t}}#13#10"})));
+    server.getBody("/b/index.html",
+                   html("<p><a href='9.html'>outside the list</a></p><ul><a href='1.html'>第1章</a>"
+                        "<a href='2.html'>第2章</a><a href='1.html'>重复</a><a href='3.html'>坏页</a>"
+                        "<a href='4.html'>空白</a><a href='5.html'>图片</a></ul>"));
+    server.getBody("/b/1.html", html("<div id=c>甲一<br>甲二</div>"));
+    server.getBody("/b/2.html", html("<div>乙</div>"));
+    server.get("/b/3.html", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+    server.getBody("/b/4.html", html("<div></div>"));
+    server.getBody("/b/5.html", html("<div>图<img src=\"i/a.png\">中<img src=\"i/a.png\">尾"
+                                     "<img src=\"../../../../etc/evil.png\"></div>"));
+    server.getBody("/b/i/a.png", kPng, "image/png");
+    server.getBody("/etc/evil.png", kPng, "image/png");
+    downloader = std::make_unique<Downloader>(WorkerEnv{lib.paths, &store, nullptr}, events);
+  }
+
+  DownloadJob job(DownMode mode, std::vector<library::Id> ids = {}) {
+    return {lib.bookId, "星海行", mode, server.url("/b/index.html"), std::move(ids)};
+  }
+  void run(DownloadJob j) {
+    ASSERT_TRUE(downloader->start(std::move(j)));
+    ASSERT_TRUE(events.waitAndEnd(*downloader));
+    EXPECT_FALSE(downloader->running());
+  }
+  library::Chapter chapterNamed(const std::string& name) {
+    for (const auto& c : lib.chapters()) {
+      if (c.zhangjieName == name) return c;
+    }
+    ADD_FAILURE() << name;
+    return {};
+  }
+  std::string fileOf(const library::Chapter& c) {
+    std::string bytes;
+    fs::readFile(library::chapterTextPath(lib.paths, lib.bookId, c.zhangjieId), bytes);
+    return bytes;
+  }
+  std::vector<std::string> paths() {
+    std::vector<std::string> out;
+    for (const auto& r : server.requests()) out.push_back(r.path);
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(WorkerTest, FullUpdateMergesFetchesAndStoresInOrder) {
+  run(job(DownMode::Full));
+  EXPECT_EQ(events.statuses(),
+            (std::vector<std::string>{status::kToc, status::kSelect, "更新章节 第1章...", "更新章节 第2章...",
+                                      "更新章节 坏页...", "更新章节 空白...", "更新章节 图片..."}));
+  EXPECT_EQ(events.log().back(), "finished");
+
+  auto ch1 = chapterNamed("第1章");
+  EXPECT_EQ(fileOf(ch1), gbk("甲一\r\n甲二\r\n"));
+  EXPECT_EQ(ch1.zishutongji, 4);
+  EXPECT_EQ(chapterNamed("第2章").zishutongji, 1);
+  // A failing page and a page whose text ends up empty stay blank, without a file.
+  for (const char* name : {"坏页", "空白"}) {
+    auto c = chapterNamed(name);
+    EXPECT_EQ(c.zishutongji, 0) << name;
+    EXPECT_FALSE(std::filesystem::exists(library::chapterTextPath(lib.paths, lib.bookId, c.zhangjieId)));
+  }
+  EXPECT_EQ(lib.chapters().size(), 5u);  // the address listed twice is one chapter
+
+  // Images: identical markup points both times to file 0, the second match
+  // still writes file 1, and a page-supplied path never leaves the folder.
+  auto img = chapterNamed("图片");
+  const std::string b = std::to_string(lib.bookId), c = std::to_string(img.zhangjieId);
+  const std::string tag0 = "<img src=\"" + b + "\\" + c + "\\0.png\">";
+  EXPECT_EQ(fileOf(img), gbk("图" + tag0 + "中" + tag0 + "尾<img src=\"" + b + "\\" + c + "\\2.png\">\r\n"));
+  const auto folder = library::chapterImageFolder(lib.paths, lib.bookId, img.zhangjieId);
+  for (const char* f : {"0.png", "1.png", "2.png"}) {
+    std::string bytes;
+    EXPECT_TRUE(fs::readFile(folder / f, bytes) && bytes == kPng) << f;
+  }
+  EXPECT_FALSE(std::filesystem::exists(lib.dir / "etc"));
+  EXPECT_FALSE(std::filesystem::exists(lib.paths.bookFolder(b) / "evil.png"));
+
+  // A second update fetches the table of contents and the blank chapters only.
+  server.clearRequests();
+  events.clear();
+  run(job(DownMode::Full));
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/b/index.html", "/b/3.html", "/b/4.html"}));
+  EXPECT_EQ(events.statuses(), (std::vector<std::string>{status::kToc, status::kSelect, "更新章节 坏页...",
+                                                         "更新章节 空白..."}));
+}
+
+TEST_F(WorkerTest, SelectedAndBlankModes) {
+  run(job(DownMode::Full));
+  server.clearRequests();
+  // Mode 1 fetches exactly the selected chapters, in paix order, text or not.
+  run(job(DownMode::Selected, {chapterNamed("坏页").zhangjieId, chapterNamed("第1章").zhangjieId}));
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/b/1.html", "/b/3.html"}));
+
+  // Mode 1 without a selection ends after choosing; mode 2 does not merge.
+  server.clearRequests();
+  events.clear();
+  run(job(DownMode::Selected));
+  EXPECT_EQ(events.statuses(), (std::vector<std::string>{status::kSelect}));
+  server.getBody("/b/4.html", html("<div>后来有了</div>"));
+  run(job(DownMode::Blank));
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/b/3.html", "/b/4.html"}));
+  EXPECT_EQ(chapterNamed("空白").zishutongji, 4);
+}
+
+TEST_F(WorkerTest, NoRuleAndNothingToFetchEndQuietly) {
+  DownloadJob j = job(DownMode::Full);
+  j.muluUrl = "http://127.0.0.9:1/nowhere/";
+  run(j);
+  EXPECT_EQ(events.log(), (std::vector<std::string>{"finished"}));
+  EXPECT_TRUE(lib.chapters().empty());
+
+  // A book without chapters on its page and none blank: no chapter status, no write.
+  events.clear();
+  server.getBody("/b/index.html", html("<ul></ul>"));
+  run(job(DownMode::Full));
+  EXPECT_EQ(events.statuses(), (std::vector<std::string>{status::kToc, status::kSelect}));
+  EXPECT_FALSE(std::filesystem::exists(library::bookFolder(lib.paths, lib.bookId)));
+}
+
+TEST_F(WorkerTest, StoppedWorkerNeverReportsAgainAndOwnerJoinsIt) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool inSlow = false;
+  server.get("/b/2.html", [&](const httplib::Request&, httplib::Response& res) {
+    {
+      std::lock_guard lock(m);
+      inSlow = true;
+    }
+    cv.notify_all();
+    server.stallUntilStopped();
+    res.status = 500;
+  });
+  ASSERT_TRUE(downloader->start(job(DownMode::Full)));
+  {
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, 30s, [&] { return inSlow; }));
+  }
+  EXPECT_FALSE(downloader->start(job(DownMode::Full)));  // one worker at a time
+  auto stopped = downloader->stopdown();
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->bookId, lib.bookId);
+  EXPECT_FALSE(downloader->running());
+  const auto before = events.log();
+
+  // A new worker may start while the stopped one still waits for its page.
+  events.clear();
+  ASSERT_TRUE(downloader->start(job(DownMode::Selected, {chapterNamed("第1章").zhangjieId})));
+  ASSERT_TRUE(events.waitAndEnd(*downloader));
+
+  // Destroying the owner cancels the stalled request and joins both threads.
+  downloader.reset();
+  for (const auto& e : events.log()) EXPECT_EQ(e.find("第2章"), std::string::npos) << e;
+  EXPECT_EQ(before.back(), "status:更新章节 第2章...");
+  EXPECT_EQ(chapterNamed("第2章").zishutongji, 0);
+}
+
+TEST_F(WorkerTest, EnddownIgnoresAStaleWorker) {
+  ASSERT_TRUE(downloader->start(job(DownMode::Full)));
+  auto id = downloader->stopdown();
+  ASSERT_TRUE(id);
+  EXPECT_FALSE(downloader->enddown(1));  // already stopped: the window was reset then
+  EXPECT_FALSE(downloader->stopdown());
+}
+
+TEST(UpdateAll, VisitsShelfOrderAndSkipsBooksNoLongerUpdated) {
+  test::LibraryFixture lib;  // category 玄幻 with 星海行
+  library::Id skipped = lib.addBook("旧书", "http://p.q/old/", 1);
+  library::Id second = lib.db->insertCategory("都市").value();
+  library::Id last = lib.db->insertBook(second, "新书", "某人", "http://p.q/new/").value();
+  (void)skipped;
+  auto nodes = shelfOrder(*lib.db);
+  ASSERT_TRUE(nodes);
+  ASSERT_EQ(nodes->size(), 6u);  // root, 玄幻, 星海行, 旧书, 都市, 新书
+  std::vector<library::Id> visited;
+  std::size_t downindex = 0;
+  while (auto next = nextUpdateAllIndex(*nodes, downindex)) {
+    downindex = *next;
+    visited.push_back((*nodes)[*next].id);
+  }
+  EXPECT_EQ(visited, (std::vector<library::Id>{lib.bookId, last}));
+}
+
+// The whole path against the generated demo sites: every chapter of each
+// site ends up stored with its name, volume, text and count.
+TEST(DemoSiteDownload, EveryChapterOfEverySiteIsStored) {
+  test::TempDir root;
+  devserver::DevServer dev;
+  devserver::DevServerOptions options;
+  options.root = root.path();
+  options.port = 0;
+  options.books = 1;
+  options.chapters = 24;
+  std::string error;
+  ASSERT_TRUE(dev.start(options, &error)) << error;
+  rules::SiteRuleStore store;
+  store.replace(std::make_shared<rules::SiteRules>(devserver::siteRulesForPort(dev.sites().port())));
+
+  test::LibraryFixture lib;
+  Recorder events;
+  Downloader downloader(WorkerEnv{lib.paths, &store, nullptr}, events);
+  for (const auto& site : devserver::siteInfos()) {
+    SCOPED_TRACE(site.slug);
+    const library::Id book =
+        lib.addBook(dev.sites().bookName(site.kind, 1), dev.sites().tocUrl(site.kind, 1));
+    ASSERT_TRUE(downloader.start({book, "", DownMode::Full, dev.sites().tocUrl(site.kind, 1), {}}));
+    ASSERT_TRUE(events.waitAndEnd(downloader));
+    auto chapters = lib.chapters(book);
+    ASSERT_EQ(chapters.size(), 24u);
+    for (int i = 0; i < 24; ++i) {
+      const auto& c = chapters[i];
+      EXPECT_EQ(c.zhangjieName, dev.sites().chapterName(site.kind, 1, i + 1));
+      EXPECT_EQ(c.fenjuanName, dev.sites().volumeName(site.kind, 1, i + 1));
+      std::string bytes;
+      ASSERT_TRUE(fs::readFile(library::chapterTextPath(lib.paths, book, c.zhangjieId), bytes));
+      ASSERT_GT(bytes.size(), 2u);
+      EXPECT_EQ(c.zishutongji, text::zishutj(bytes.substr(0, bytes.size() - 2)));
+      EXPECT_GT(c.zishutongji, 0);
+      EXPECT_NE(text::gbkToUtf8(bytes).find(dev.sites().chapterParagraphs(site.kind, 1, i + 1)[0]),
+                std::string::npos);
+    }
+  }
+}
