@@ -1,0 +1,368 @@
+#include <xcb/xcb.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEngineView>
+
+#include "app/autostart.h"
+#include "app/close_dialog.h"
+#include "app/global_hotkeys.h"
+#include "app/message_windows.h"
+#include "app/tray_controller.h"
+#include "app/web_page.h"
+#include "library/bookshelf_view.h"
+#include "library/chapter_view.h"
+#include "settings/settings_table.h"
+#include "support/gui_fixture.h"
+
+using namespace tml;
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void toolbarFollowsTagsInEveryPane();
+  void clickingTheFrontTabDoesNothing();
+  void laterCommandsAreDisabled();
+  void missingLibraryGivesOneNotice();
+  void messageWindowSizes_data();
+  void messageWindowSizes();
+  void questionAnswers();
+  void closeDialogStoresChoicesAtOnce();
+  void closeWithoutQuestionEndsProgram();
+  void closeHidesToTray();
+  void bossKeyHidesEverythingAndRestores();
+  void hotKeysGrabOnX11();
+  void autostartEntryFollowsSetting();
+  void aboutAddressOpensOnlyWebAddresses();
+  void pageCommandLinksAreCaught();
+};
+
+void MainWindowTest::toolbarFollowsTagsInEveryPane() {
+  test::GuiFixture f;
+  auto& w = f.start();
+  QVERIFY(!w.tabButton(4)->isVisible());
+  QVERIFY(w.downsb()->isHidden());
+  QVERIFY(w.voicevolume()->isHidden());
+  struct Pane {
+    int pane;
+    QWidget* list;
+    QStringList visible;
+  } panes[] = {
+      {1,
+       w.booktree(),
+       {"用户登录", "网络书架", "上传书架", "下载书架", "更新全部", "制电子书", "新增小说", "小说属性",
+        "删除小说", "配置"}},
+      {2, w.toptree(), {"用户登录", "刷新", "配置"}},
+      {3, w.newdlv(), {"用户登录", "刷新", "阅读本书", "未读章节", "上一章", "下一章", "朗读", "配置"}},
+      {4,
+       w.mululv(),
+       {"用户登录", "刷新", "制电子书", "小说属性", "上传", "更新", "未读章节", "上一章", "下一章", "朗读",
+        "书签", "过滤", "配置"}},
+  };
+  QCOMPARE(w.activepane(), 1);
+  for (const auto& p : panes) {
+    w.topbpClick(p.pane);
+    QCOMPARE(w.activepane(), p.pane);
+    auto shown = [&] {
+      QStringList out;
+      for (QToolButton* b : w.toolbarButtons())
+        if (b->isVisible()) out << b->text();
+      return out;
+    };
+    QTRY_COMPARE(shown(), p.visible);
+    QCOMPARE(static_cast<QStackedWidget*>(p.list->parentWidget())->currentWidget(), p.list);
+  }
+}
+
+void MainWindowTest::clickingTheFrontTabDoesNothing() {
+  test::GuiFixture f;
+  auto& w = f.start();
+  QCOMPARE(w.webem()->page()->requestedUrl().toString(),
+           QStringLiteral("http://127.0.0.1:1/tomeloft/tmlf_bookweb.php"));
+  QSignalSpy loads(w.webem(), &QWebEngineView::loadStarted);
+  QSignalSpy panes(&w, &gui::MainWindow::activePaneChanged);
+  QTest::mouseClick(w.tabButton(1), Qt::LeftButton);
+  QTest::qWait(50);
+  QCOMPARE(loads.count(), 0);
+  QCOMPARE(panes.count(), 0);
+  QTest::mouseClick(w.tabButton(3), Qt::LeftButton);
+  QCOMPARE(w.activepane(), 3);
+  QTest::mouseClick(w.tabButton(2), Qt::LeftButton);
+  QCOMPARE(w.activepane(), 2);
+  QVERIFY(loads.wait(2000));
+}
+
+void MainWindowTest::laterCommandsAreDisabled() {
+  test::GuiFixture f;
+  auto& w = f.start(false);
+  for (const char* id :
+       {"update", "updateAll", "stopUpdate", "downloadUpdates", "redownloadSelected", "redownloadBlank",
+        "redownloadNames", "syncOrder", "readNovel", "readBook", "nextChapter", "prevChapter", "firstUnread",
+        "jumpNext", "login", "options", "speechPlayPause"}) {
+    QAction* a = w.command(QString::fromLatin1(id));
+    QVERIFY2(a, id);
+    QVERIFY2(!a->isEnabled(), id);
+  }
+  for (const char* id : {"deleteBook", "newCategory", "markRead", "sortByName", "deleteChapters", "about",
+                         "quit", "refresh", "moveLock"}) {
+    QVERIFY2(w.command(QString::fromLatin1(id))->isEnabled(), id);
+  }
+  QVERIFY(w.command(QStringLiteral("moveLock"))->isChecked());
+  QVERIFY(!w.command(QStringLiteral("no-such-command")));
+}
+
+void MainWindowTest::missingLibraryGivesOneNotice() {
+  test::GuiFixture f(false);
+  test::ModalResponder responder;
+  auto& w = f.start();
+  QCOMPARE(responder.messages, QStringList{QStringLiteral("连接数据库失败!")});
+  QVERIFY(!w.db());
+  QCOMPARE(w.booktree()->model()->rowCount(), 1);
+  QCOMPARE(w.booktree()->model()->rowCount(w.booktree()->model()->index(0, 0)), 0);
+  QCOMPARE(w.startupSequence().names(),
+           (std::vector<std::string>{"connectioncreat", "drawbookpanel", "loadSiteRules"}));
+  w.runDeferredSteps();  // runs once only
+  QCOMPARE(responder.messages.size(), 1);
+}
+
+void MainWindowTest::messageWindowSizes_data() {
+  QTest::addColumn<bool>("question");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("width");
+  QTest::addColumn<int>("ok");
+  QTest::addColumn<int>("cancel");
+  QTest::newRow("20 characters") << false << QStringLiteral("一二三四五六七八九十一二三四五六七八九十") << 335
+                                 << 130 << -1;
+  QTest::newRow("4 characters") << false << QStringLiteral("四个汉字") << 180 << 52 << -1;
+  QTest::newRow("question 10") << true << QStringLiteral("一二三四五六七八九十") << 260 << 48 << 136;
+  QTest::newRow("question long") << true
+                                 << QStringLiteral("确实要删除当前分类？删除的同时将删除分类下所有小说！")
+                                 << 418 << 127 << 215;
+}
+
+void MainWindowTest::messageWindowSizes() {
+  QFETCH(bool, question);
+  QFETCH(QString, text);
+  QFETCH(int, width);
+  QFETCH(int, ok);
+  QFETCH(int, cancel);
+  gui::MessageWindow m(question ? gui::MessageWindow::Question : gui::MessageWindow::Notice, nullptr);
+  m.prepare(text);
+  QCOMPARE(m.width(), width);
+  QCOMPARE(m.okButton()->x(), ok);
+  QCOMPARE(m.okButton()->width(), 75);
+  QCOMPARE(m.textLabel()->x(), 48);
+  QCOMPARE(m.textLabel()->text(), text);
+  if (question) QCOMPARE(m.cancelButton()->x(), cancel);
+}
+
+void MainWindowTest::questionAnswers() {
+  test::GuiFixture f;
+  auto& w = f.start();
+  {
+    test::ModalResponder responder;
+    responder.answers = {true, false};
+    QVERIFY(w.qrxx(QStringLiteral("问题一")));
+    QVERIFY(!w.qrxx(QStringLiteral("问题二")));
+    QCOMPARE(responder.messages, (QStringList{QStringLiteral("问题一"), QStringLiteral("问题二")}));
+  }
+  // Closing the window by its frame answers no.
+  QTimer::singleShot(50, w.questionWindow(), [&] { w.questionWindow()->close(); });
+  QVERIFY(!w.qrxx(QStringLiteral("问题三")));
+}
+
+void MainWindowTest::closeDialogStoresChoicesAtOnce() {
+  test::GuiFixture f;
+  f.folder().write("config/set.ini", "[mainset]\nfullscreen=0\nclosehide=0\nclosenoqr=0\n");
+  auto& w = f.start(false);
+  gui::CloseDialog* d = w.closeDialog();
+  QVERIFY(d->quitChoice()->isChecked());
+  QVERIFY(!d->noAskBox()->isChecked());
+  d->hideChoice()->click();
+  d->noAskBox()->click();
+  settings::SettingsTable reread(f.folder().path() / "config/set.ini", {});
+  reread.getset();
+  QCOMPARE(reread.get(settings::closehide), std::string("1"));
+  QCOMPARE(reread.get(settings::closenoqr), std::string("1"));
+  w.settings().set(settings::closehide, "0");
+  d->closeset();
+  QVERIFY(d->quitChoice()->isChecked());
+  QVERIFY(d->noAskBox()->isChecked());
+}
+
+void MainWindowTest::closeWithoutQuestionEndsProgram() {
+  test::GuiFixture f;
+  f.folder().write("config/set.ini", "[mainset]\nfullscreen=0\nclosehide=0\nclosenoqr=1\n");
+  auto& w = f.start();
+  test::ModalResponder responder;
+  int modalSeen = 0;
+  responder.onDialog = [&](QWidget* d) {
+    ++modalSeen;
+    d->close();
+  };
+  int ended = 0;
+  w.quitProgram = [&] { ++ended; };
+  w.command(QStringLiteral("closeb"))->trigger();
+  QCOMPARE(ended, 1);
+  QCOMPARE(modalSeen, 0);
+  QVERIFY(responder.messages.isEmpty());
+}
+
+void MainWindowTest::closeHidesToTray() {
+  test::GuiFixture f;
+  f.folder().write("config/set.ini", "[mainset]\nfullscreen=0\nclosehide=1\nclosenoqr=0\n");
+  auto& w = f.start();
+  test::ModalResponder responder;
+  int ended = 0;
+  w.quitProgram = [&] { ++ended; };
+  responder.onDialog = [&](QWidget* d) {
+    auto* c = qobject_cast<gui::CloseDialog*>(d);
+    QVERIFY(c);
+    c->okButton()->click();
+  };
+  w.command(QStringLiteral("closeb"))->trigger();
+  QCOMPARE(ended, 0);
+  QVERIFY(!w.isVisible());
+  w.showforms();
+  // "取消" leaves everything as it is.
+  responder.onDialog = [&](QWidget* d) { qobject_cast<gui::CloseDialog*>(d)->cancelButton()->click(); };
+  w.command(QStringLiteral("closeb"))->trigger();
+  QVERIFY(w.isVisible());
+  QCOMPARE(ended, 0);
+}
+
+void MainWindowTest::bossKeyHidesEverythingAndRestores() {
+  test::GuiFixture f;
+  auto& w = f.start();
+  QWidget caption;
+  caption.show();
+  w.setCaptionWindow(&caption);
+  QDialog addBook(&w), login(&w);
+  w.registerDialog(gui::DialogSlot::AddBook, &addBook);
+  w.registerDialog(gui::DialogSlot::Login, &login);
+  addBook.show();
+  login.show();
+  w.tray()->add();
+  w.hotKeyActivated(3);
+  QVERIFY(w.bosshidden());
+  QVERIFY(!w.isVisible());
+  QVERIFY(!caption.isVisible());
+  QVERIFY(!addBook.isVisible());
+  QVERIFY(!login.isVisible());
+  QVERIFY(!w.tray()->isShown());
+  w.hotKeyActivated(3);
+  QVERIFY(!w.bosshidden());
+  QVERIFY(w.isVisible());
+  QVERIFY(caption.isVisible());  // showcaption defaults to "1"
+  QVERIFY(!addBook.isVisible());
+  QVERIFY(!login.isVisible());
+  // Hot key 1 only makes the window visible; it never touches the boss state.
+  w.hide();
+  w.hotKeyActivated(1);
+  QVERIFY(w.isVisible());
+  QVERIFY(!w.bosshidden());
+}
+
+void MainWindowTest::hotKeysGrabOnX11() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) QSKIP("needs X11");
+  gui::GlobalHotKeys keys;
+  QVERIFY(keys.newhotkey(1, QStringLiteral("Alt+B")));
+  QVERIFY(keys.newhotkey(2, QStringLiteral("Ctrl+Alt+7")));
+  QVERIFY(keys.newhotkey(3, QStringLiteral("Shift+F11")));
+  QVERIFY(!keys.newhotkey(4, QStringLiteral("Alt+F13")));
+  QCOMPARE(keys.grabOf(1).second, unsigned(XCB_MOD_MASK_1));
+  QCOMPARE(keys.grabOf(2).second, unsigned(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+  QCOMPARE(keys.grabOf(3).second, unsigned(XCB_MOD_MASK_SHIFT));
+  QVERIFY(keys.grabOf(1).first != 0);
+
+  // A key press of the grabbed combination (Num Lock on) reaches the program.
+  QSignalSpy spy(&keys, &gui::GlobalHotKeys::activated);
+  xcb_key_press_event_t ev{};
+  ev.response_type = XCB_KEY_PRESS;
+  ev.detail = static_cast<xcb_keycode_t>(keys.grabOf(3).first);
+  ev.state = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_2;
+  QVERIFY(keys.nativeEventFilter("xcb_generic_event_t", &ev, nullptr));
+  ev.state = XCB_MOD_MASK_CONTROL;
+  QVERIFY(!keys.nativeEventFilter("xcb_generic_event_t", &ev, nullptr));
+  QCOMPARE(spy.count(), 1);
+  QCOMPARE(spy.at(0).at(0).toInt(), 3);
+
+  // A combination another program holds cannot be registered; that fails
+  // silently and the key stays unregistered.
+  keys.unregisterAll();
+  QVERIFY(!keys.isRegistered(1));
+  xcb_connection_t* otherProgram = xcb_connect(nullptr, nullptr);
+  QVERIFY(!xcb_connection_has_error(otherProgram));
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(otherProgram)).data->root;
+  QVERIFY(keys.newhotkey(1, QStringLiteral("Alt+B")));
+  const auto grab = keys.grabOf(1);
+  keys.unregister(1);
+  auto cookie =
+      xcb_grab_key_checked(otherProgram, 1, root, static_cast<uint16_t>(grab.second),
+                           static_cast<xcb_keycode_t>(grab.first), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+  QVERIFY(!xcb_request_check(otherProgram, cookie));
+  QVERIFY(!keys.newhotkey(1, QStringLiteral("Alt+B")));
+  QVERIFY(!keys.isRegistered(1));
+  xcb_disconnect(otherProgram);
+  QVERIFY(keys.newhotkey(1, QStringLiteral("Alt+B")));
+}
+
+void MainWindowTest::autostartEntryFollowsSetting() {
+  test::GuiFixture f;
+  f.folder().write("config/set.ini", "[mainset]\nfullscreen=0\nautostart=1\n");
+  auto& w = f.start(false);
+  const auto entry = f.folder().path() / "autostart" / "tomeloft.desktop";
+  QCOMPARE(QString::fromStdString(app::autostartTarget(entry).string()),
+           QString::fromStdString(w.paths().root().string() + "/tomeloft"));
+}
+
+void MainWindowTest::aboutAddressOpensOnlyWebAddresses() {
+  QList<QUrl> opened;
+  auto saved = gui::MainWindow::browserOpener();
+  gui::MainWindow::browserOpener() = [&](const QUrl& u) { opened << u; };
+  QVERIFY(gui::MainWindow::openInBrowser(QStringLiteral("https://example.test/a")));
+  QVERIFY(!gui::MainWindow::openInBrowser(QStringLiteral("file:///etc/passwd")));
+  QVERIFY(!gui::MainWindow::openInBrowser(QStringLiteral("javascript:alert(1)")));
+  test::GuiFixture f;
+  auto& w = f.start(false);
+  w.command(QStringLiteral("guide"))->trigger();
+  gui::MainWindow::browserOpener() = saved;
+  QCOMPARE(opened,
+           (QList<QUrl>{QUrl(QStringLiteral("https://example.test/a")),
+                        QUrl(QStringLiteral("http://127.0.0.1:1/forum.php?mod=forumdisplay&fid=38"))}));
+}
+
+void MainWindowTest::pageCommandLinksAreCaught() {
+  QWebEngineView view;
+  auto* page = new gui::WebPage(&view);
+  view.setPage(page);
+  view.resize(400, 300);
+  view.show();
+  QSignalSpy commands(page, &gui::WebPage::pageCommand);
+  QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+  page->setHtml(QStringLiteral("<html><body><a id='c' href='about:blank?[act/next][id/12]'>下一章</a>"
+                               "<a id='n' href='data:text/html,<p>other</p>'>other</a></body></html>"),
+                QUrl(QStringLiteral("http://local.test/")));
+  QVERIFY(loaded.wait(10000));
+  page->runJavaScript(QStringLiteral("document.getElementById('c').click()"));
+  QTRY_COMPARE_WITH_TIMEOUT(commands.count(), 1, 5000);
+  QCOMPARE(commands.at(0).at(0).toString(), QStringLiteral("about:blank?[act/next][id/12]"));
+  page->runJavaScript(QStringLiteral("window.open('about:blank?[act/bookmark]')"));
+  QTRY_COMPARE_WITH_TIMEOUT(commands.count(), 2, 5000);
+  QCOMPARE(commands.at(1).at(0).toString(), QStringLiteral("about:blank?[act/bookmark]"));
+  // The page itself stayed.
+  QCOMPARE(page->url(), QUrl(QStringLiteral("http://local.test/")));
+}
+
+TML_GUI_TEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"
