@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "library/library_types.h"
+
+namespace tml::library {
+
+class LibraryDb;
+
+// How a book's node on the bookshelf reads.
+struct NodeCaption {
+  std::string text;
+  bool bold = false;
+};
+
+// redrawbook: the name, or name + "(" + n + ")" in bold while n is not 0.
+NodeCaption bookCaption(std::string_view bookName, std::int64_t unreadCount);
+
+// After one chapter's read state changed (zjrschangeview) the count stays
+// visible even at 0: name + "(" + n + ")", bold only while n > 0.
+NodeCaption bookCaptionAfterReadChange(std::string_view bookName, std::int64_t unreadCount);
+
+enum class ShelfNodeKind { Root, Category, Book };
+
+// A node of the bookshelf tree as drag and drop sees it.
+struct ShelfNode {
+  ShelfNodeKind kind = ShelfNodeKind::Root;
+  Id id = 0;          // typeid or bookid; unused for the root
+  Id categoryId = 0;  // a book's category
+};
+
+// Whether dragging s onto t may drop: t is a category or a book other than s
+// and other than s's own category, and s is not shallower than t (a category
+// cannot land on a book).
+bool shelfDropAllowed(const ShelfNode& s, const ShelfNode& t);
+
+enum class ShelfMove {
+  None,
+  CategoryBeforeCategory,  // s's node goes just before t
+  BookBeforeBook,          // s's node goes just before t, in t's category
+  BookIntoCategory,        // s's node becomes t's last child
+};
+
+// booktreemove: stores the move of s onto t and says where the node goes.
+// Returns None when the pairing moves nothing or a statement failed (the
+// tree then stays as it is).
+ShelfMove booktreemove(LibraryDb& db, const ShelfNode& s, const ShelfNode& t);
+
+}  // namespace tml::library
