@@ -1,0 +1,265 @@
+// tomeloft-cli book ...: the library and the download worker without a window.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "commands.h"
+#include "download/downloader.h"
+#include "download/update_all.h"
+#include "fs/app_paths.h"
+#include "library/book_files.h"
+#include "library/library_db.h"
+#include "rules/site_rule.h"
+#include "text/codec.h"
+#include "text/readtxt.h"
+
+namespace tml::cli {
+
+namespace {
+
+// One clear line on stderr, then out with a non-zero code (CLI11 prints
+// nothing more for a RuntimeError).
+[[noreturn]] void fail(const std::string& message, int code = 1) {
+  std::cerr << "tomeloft-cli: " << message << std::endl;
+  throw CLI::RuntimeError(code);
+}
+
+library::Id parseId(const std::string& text, const char* what) {
+  library::Id id = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (ec != std::errc() || end != text.data() + text.size() || id <= 0) {
+    fail(std::string("不是有效的") + what + "编号: " + text, 2);
+  }
+  return id;
+}
+
+std::unique_ptr<library::LibraryDb> openLibrary(const fs::AppPaths& paths) {
+  std::string error;
+  auto db = library::LibraryDb::open(paths.libraryFile(), &error);
+  if (!db)
+    fail("连接数据库失败: " + paths.libraryFile().string() + "（先用 tomeloft-layout 布置程序文件夹）");
+  return db;
+}
+
+library::Book bookOf(library::LibraryDb& db, library::Id bookId) {
+  auto book = db.book(bookId);
+  if (!book) fail("读取书库失败: " + db.lastError());
+  if (!*book) fail("没有编号为 " + std::to_string(bookId) + " 的小说", 2);
+  return **book;
+}
+
+// Shows the worker's status texts as one progress line on stderr and waits
+// for each worker to end.
+class ProgressLine : public download::DownloadEvents {
+ public:
+  explicit ProgressLine(std::string bookName) : m_book(std::move(bookName)), m_tty(::isatty(2)) {}
+
+  void setBook(std::string name) {
+    std::lock_guard lock(m_mutex);
+    m_book = std::move(name);
+    m_stored = 0;
+  }
+  void downloadStatus(download::WorkerId, const std::string& text) override {
+    std::lock_guard lock(m_mutex);
+    const std::string line = download::status::book(m_book) + "  " + text;
+    if (m_tty) {
+      std::fprintf(stderr, "\r\033[K%s", line.c_str());
+    } else {
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    std::fflush(stderr);
+  }
+  void chapterStored(download::WorkerId, library::Id, std::int64_t) override {
+    std::lock_guard lock(m_mutex);
+    ++m_stored;
+  }
+  void downloadFinished(download::WorkerId id) override {
+    std::lock_guard lock(m_mutex);
+    m_finished = id;
+    m_cv.notify_all();
+  }
+
+  // Waits for the worker, runs enddown and returns the number of chapters stored.
+  int wait(download::Downloader& downloader) {
+    std::unique_lock lock(m_mutex);
+    m_cv.wait(lock, [&] { return m_finished != 0; });
+    const download::WorkerId id = std::exchange(m_finished, 0);
+    if (m_tty) std::fprintf(stderr, "\r\033[K");
+    const int stored = m_stored;
+    lock.unlock();
+    (void)downloader.enddown(id);
+    return stored;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::string m_book;
+  const bool m_tty;
+  int m_stored = 0;
+  download::WorkerId m_finished = 0;
+};
+
+struct Updater {
+  fs::AppPaths paths;
+  library::LibraryDb& db;
+  rules::SiteRuleStore store;
+  ProgressLine progress{""};
+  download::Downloader downloader;
+
+  Updater(fs::AppPaths p, library::LibraryDb& library)
+      : paths(std::move(p)), db(library), downloader(download::WorkerEnv{paths, &store, nullptr}, progress) {
+    store.load(paths.rulePackFile());
+  }
+
+  void update(const library::Book& book) {
+    progress.setBook(book.bookName);
+    progress.downloadStatus(0, download::status::kStart);
+    if (!downloader.start({book.bookId, book.bookName, download::DownMode::Full, book.muluUrl, {}})) {
+      fail("另一个下载仍在进行");
+    }
+    const int stored = progress.wait(downloader);
+    const auto all = db.shownChapters(book.bookId, library::ChapterOrder::Paix);
+    const auto blank = db.blankChapters(book.bookId);
+    if (!all || !blank) fail("读取书库失败: " + db.lastError());
+    std::cout << book.bookId << "\t" << book.bookName << "\t章节 " << all->size() << "\t本次下载 " << stored
+              << "\t空白 " << blank->size() << "\n";
+  }
+};
+
+void addBook(const std::string& home, const std::string& name, const std::string& author,
+             const std::string& url, const std::string& category) {
+  const fs::AppPaths paths{home};
+  auto db = openLibrary(paths);
+  if (name.empty()) fail("小说名称不能为空", 2);
+  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
+    fail("目录地址必须以 http:// 或 https:// 开头", 2);
+  if (category.empty()) fail("分类不能为空", 2);
+  auto exists = db->bookExists(name, author, url);
+  if (!exists) fail("读取书库失败: " + db->lastError());
+  if (*exists) fail("该小说已经在书架上", 2);
+  auto typeId = db->categoryIdByName(category);
+  if (!typeId) fail("读取书库失败: " + db->lastError());
+  library::Id type = typeId->value_or(0);
+  if (!*typeId) {
+    auto created = db->insertCategory(category);
+    if (!created) fail("添加分类失败: " + db->lastError());
+    type = *created;
+  }
+  auto bookId = db->insertBook(type, name, author, url);
+  if (!bookId) fail("添加小说失败: " + db->lastError());
+  std::cout << *bookId << "\n";
+}
+
+void listBooks(const std::string& home) {
+  const fs::AppPaths paths{home};
+  auto db = openLibrary(paths);
+  auto categories = db->categories();
+  if (!categories) fail("读取书库失败: " + db->lastError());
+  for (const auto& c : *categories) {
+    auto books = db->booksOfCategory(c.typeId);
+    if (!books) fail("读取书库失败: " + db->lastError());
+    for (const auto& b : *books) {
+      std::cout << b.bookId << "\t" << c.typeName << "\t" << b.bookName << "\t" << b.authorName << "\t"
+                << b.muluUrl << "\t" << b.unreadCount << "\n";
+    }
+  }
+}
+
+void listChapters(const std::string& home, const std::string& bookText) {
+  const fs::AppPaths paths{home};
+  auto db = openLibrary(paths);
+  const library::Book book = bookOf(*db, parseId(bookText, "小说"));
+  auto chapters = db->shownChapters(book.bookId, library::ChapterOrder::Paix);
+  if (!chapters) fail("读取书库失败: " + db->lastError());
+  for (const auto& c : *chapters) {
+    std::cout << c.zhangjieId << "\t" << c.paix << "\t" << c.zhangjieName << "\t" << c.fenjuanName << "\t"
+              << c.zhangjieUrl << "\t" << c.zishutongji << "\t" << c.readState << "\n";
+  }
+}
+
+void updateBooks(const std::string& home, const std::string& bookText, bool all) {
+  if (all == !bookText.empty()) fail("请给出一个小说编号或 --all", 2);
+  const fs::AppPaths paths{home};
+  auto db = openLibrary(paths);
+  if (!all) {
+    const library::Book book = bookOf(*db, parseId(bookText, "小说"));
+    Updater(paths, *db).update(book);
+    return;
+  }
+  auto nodes = download::shelfOrder(*db);
+  if (!nodes) fail("读取书库失败: " + db->lastError());
+  Updater updater(paths, *db);
+  std::size_t downindex = 0;
+  while (auto next = download::nextUpdateAllIndex(*nodes, downindex)) {
+    downindex = *next;
+    updater.update(bookOf(*db, (*nodes)[*next].id));
+  }
+}
+
+void chapterText(const std::string& home, const std::string& bookText, const std::string& chapterText) {
+  const fs::AppPaths paths{home};
+  auto db = openLibrary(paths);
+  const library::Id bookId = parseId(bookText, "小说");
+  const library::Id chapterId = parseId(chapterText, "章节");
+  auto chapter = db->chapter(bookId, chapterId);
+  if (!chapter) fail("读取书库失败: " + db->lastError());
+  if (!*chapter) fail("小说 " + bookText + " 没有编号为 " + chapterText + " 的章节", 2);
+  std::cout << text::gbkToUtf8(text::readtxt(library::chapterTextPath(paths, bookId, chapterId)));
+}
+
+}  // namespace
+
+void registerBookCommands(CLI::App& app) {
+  auto* book = app.add_subcommand("book", "书架上的小说：添加、列出、更新、读取章节");
+  book->require_subcommand(1);
+  auto home = std::make_shared<std::string>();
+  auto homeOption = [home](CLI::App* sub) { sub->add_option("--home", *home, "程序文件夹")->required(); };
+
+  auto* add = book->add_subcommand("add", "添加一本小说（不下载）");
+  homeOption(add);
+  auto name = std::make_shared<std::string>();
+  auto author = std::make_shared<std::string>();
+  auto url = std::make_shared<std::string>();
+  auto category = std::make_shared<std::string>();
+  add->add_option("--name", *name, "小说名称")->required();
+  add->add_option("--author", *author, "作者")->required();
+  add->add_option("--url", *url, "目录地址")->required();
+  add->add_option("--category", *category, "分类")->required();
+  add->callback([=] { addBook(*home, *name, *author, *url, *category); });
+
+  auto* list = book->add_subcommand("list", "列出书架：编号、分类、名称、作者、目录地址、未读章节数");
+  homeOption(list);
+  list->callback([=] { listBooks(*home); });
+
+  auto* chapters = book->add_subcommand("chapters", "列出章节：编号、排序、名称、分卷、地址、字数、已读");
+  homeOption(chapters);
+  auto bookId = std::make_shared<std::string>();
+  chapters->add_option("ID", *bookId, "小说编号")->required();
+  chapters->callback([=] { listChapters(*home, *bookId); });
+
+  auto* update = book->add_subcommand("update", "更新一本小说，或用 --all 更新全部");
+  homeOption(update);
+  auto updateId = std::make_shared<std::string>();
+  auto all = std::make_shared<bool>(false);
+  update->add_option("ID", *updateId, "小说编号");
+  update->add_flag("--all", *all, "按书架顺序更新全部小说（跳过不再更新的）");
+  update->callback([=] { updateBooks(*home, *updateId, *all); });
+
+  auto* text = book->add_subcommand("text", "输出一章的文本（UTF-8）");
+  homeOption(text);
+  auto textBook = std::make_shared<std::string>();
+  auto textChapter = std::make_shared<std::string>();
+  text->add_option("ID", *textBook, "小说编号")->required();
+  text->add_option("CHAPTERID", *textChapter, "章节编号")->required();
+  text->callback([=] { chapterText(*home, *textBook, *textChapter); });
+}
+
+}  // namespace tml::cli

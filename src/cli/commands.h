@@ -1,0 +1,13 @@
+#pragma once
+
+namespace CLI {
+class App;
+}
+
+namespace tml::cli {
+
+// Each command group adds its subcommands to the program. A command that
+// fails throws CLI::RuntimeError with a one-line message and an exit code.
+void registerBookCommands(CLI::App& app);
+
+}  // namespace tml::cli
