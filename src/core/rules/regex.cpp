@@ -1,0 +1,256 @@
+#include "rules/regex.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <chrono>
+#include <cstring>
+#include <list>
+#include <unordered_map>
+#include <utility>
+
+namespace tml::rules {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX |
+                                     PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF |
+                                     PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C | PCRE2_CASELESS;
+
+// Per match attempt at one start position: enough for any sane rule on a large
+// page, small enough that exponential backtracking stops within milliseconds.
+constexpr uint32_t kMatchLimit = 10'000'000;
+// Nesting of backtracking points (a repeated group over a long stretch of
+// text). The JIT stack bounds it for compiled code; the depth and heap limits
+// bound the interpreter, which runs only when JIT compilation failed and which
+// would otherwise spend seconds growing its frames before the match limit.
+constexpr size_t kJitStackStart = 32 * 1024;
+constexpr size_t kJitStackMax = 16 * 1024 * 1024;
+constexpr uint32_t kDepthLimit = 200'000;
+constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+// The match limit bounds one start position only; a pattern that does a large
+// but bounded amount of work at every position of a long page is stopped by
+// this budget for the whole search.
+constexpr auto kSearchBudget = std::chrono::milliseconds(400);
+constexpr size_t kCacheCapacity = 64;
+constexpr uint32_t kStartCallout = 255;
+
+struct SearchBudget {
+  Clock::time_point deadline;
+  unsigned ticks = 0;
+};
+
+int onMatchStart(pcre2_callout_block* block, void* data) {
+  if (block->callout_number != kStartCallout) return 0;
+  auto* budget = static_cast<SearchBudget*>(data);
+  if ((++budget->ticks & 7u) == 0 && Clock::now() > budget->deadline) return PCRE2_ERROR_CALLOUT;
+  return 0;
+}
+
+struct ThreadState {
+  pcre2_compile_context* compileContext = nullptr;
+  pcre2_match_context* matchContext = nullptr;
+  pcre2_jit_stack* jitStack = nullptr;
+  std::list<std::pair<std::string, std::shared_ptr<const CompiledRegex>>> lru;
+  std::unordered_map<std::string, decltype(lru)::iterator> index;
+
+  ThreadState() {
+    compileContext = pcre2_compile_context_create(nullptr);
+    pcre2_set_newline(compileContext, PCRE2_NEWLINE_LF);
+    matchContext = pcre2_match_context_create(nullptr);
+    pcre2_set_match_limit(matchContext, kMatchLimit);
+    pcre2_set_depth_limit(matchContext, kDepthLimit);
+    pcre2_set_heap_limit(matchContext, kHeapLimitKiB);
+    jitStack = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
+    if (jitStack) pcre2_jit_stack_assign(matchContext, nullptr, jitStack);
+  }
+  ~ThreadState() {
+    index.clear();
+    lru.clear();
+    pcre2_jit_stack_free(jitStack);
+    pcre2_match_context_free(matchContext);
+    pcre2_compile_context_free(compileContext);
+  }
+  ThreadState(const ThreadState&) = delete;
+  ThreadState& operator=(const ThreadState&) = delete;
+};
+
+ThreadState& threadState() {
+  thread_local ThreadState state;
+  return state;
+}
+
+pcre2_code* compileRaw(std::string_view pattern, pcre2_compile_context* context) {
+  int error = 0;
+  PCRE2_SIZE errorOffset = 0;
+  return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), kCompileOptions, &error,
+                       &errorOffset, context);
+}
+
+uint32_t captureCount(const pcre2_code* code) {
+  uint32_t n = 0;
+  pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &n);
+  return n;
+}
+
+// The codec keeps undecodable bytes as U+DC80..U+DCFF, which UTF-8 writes as
+// ED B2 xx / ED B3 xx. PCRE2 never lets a match cross such a sequence, so for
+// matching each is read as U+FFFD, which has the same length.
+bool hasEscapedBytes(std::string_view text) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while ((p = static_cast<const char*>(std::memchr(p, '\xED', static_cast<size_t>(end - p)))) != nullptr) {
+    if (end - p >= 3 && (p[1] == '\xB2' || p[1] == '\xB3')) return true;
+    ++p;
+  }
+  return false;
+}
+
+std::string withEscapedBytesReadable(std::string_view text) {
+  std::string out(text);
+  for (size_t i = 0; i + 2 < out.size(); ++i) {
+    if (out[i] == '\xED' && (out[i + 1] == '\xB2' || out[i + 1] == '\xB3')) {
+      out[i] = '\xEF';
+      out[i + 1] = '\xBF';
+      out[i + 2] = '\xBD';
+      i += 2;
+    }
+  }
+  return out;
+}
+
+size_t nextCharacter(std::string_view text, size_t pos) {
+  if (pos >= text.size()) return text.size() + 1;
+  ++pos;
+  while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+  return pos;
+}
+
+struct MatchDataDeleter {
+  void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+
+}  // namespace
+
+struct CompiledRegex {
+  pcre2_code* code = nullptr;
+  bool hasStartCallout = false;
+  uint32_t groups = 0;
+
+  CompiledRegex() = default;
+  CompiledRegex(const CompiledRegex&) = delete;
+  CompiledRegex& operator=(const CompiledRegex&) = delete;
+  ~CompiledRegex() { pcre2_code_free(code); }
+};
+
+namespace {
+
+std::shared_ptr<const CompiledRegex> build(std::string_view pattern, pcre2_compile_context* context) {
+  // The raw pattern decides validity and the group count; matching then uses
+  // the same pattern behind a callout that fires at every start position, which
+  // is where the search budget is checked.
+  pcre2_code* raw = compileRaw(pattern, context);
+  if (!raw) return nullptr;
+  auto compiled = std::make_shared<CompiledRegex>();
+  compiled->groups = captureCount(raw);
+  std::string guarded = "(?C" + std::to_string(kStartCallout) + ")(?:";
+  guarded.append(pattern);
+  guarded += ')';
+  pcre2_code* withCallout = compileRaw(guarded, context);
+  if (withCallout && captureCount(withCallout) == compiled->groups) {
+    pcre2_code_free(raw);
+    compiled->code = withCallout;
+    compiled->hasStartCallout = true;
+  } else {
+    pcre2_code_free(withCallout);
+    compiled->code = raw;
+  }
+  // Without JIT the interpreter runs the same pattern, only slower.
+  pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE);
+  return compiled;
+}
+
+}  // namespace
+
+std::optional<Regex> Regex::compile(std::string_view pattern) {
+  ThreadState& state = threadState();
+  std::string key(pattern);
+  if (auto it = state.index.find(key); it != state.index.end()) {
+    state.lru.splice(state.lru.begin(), state.lru, it->second);
+    if (!it->second->second) return std::nullopt;
+    return Regex(it->second->second);
+  }
+  std::shared_ptr<const CompiledRegex> compiled = build(pattern, state.compileContext);
+  state.lru.emplace_front(key, compiled);
+  state.index.emplace(std::move(key), state.lru.begin());
+  if (state.lru.size() > kCacheCapacity) {
+    state.index.erase(state.lru.back().first);
+    state.lru.pop_back();
+  }
+  if (!compiled) return std::nullopt;
+  return Regex(std::move(compiled));
+}
+
+std::size_t Regex::groupCount() const { return m_compiled ? m_compiled->groups : 0; }
+
+std::optional<std::vector<RegexMatch>> Regex::findAll(std::string_view text, std::size_t maxMatches) const {
+  std::vector<RegexMatch> matches;
+  if (!m_compiled || maxMatches == 0) return matches;
+  ThreadState& state = threadState();
+
+  std::string readable;
+  std::string_view subject = text;
+  if (hasEscapedBytes(text)) {
+    readable = withEscapedBytesReadable(text);
+    subject = readable;
+  }
+
+  std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
+      pcre2_match_data_create_from_pattern(m_compiled->code, nullptr));
+  if (!data) return std::nullopt;
+  SearchBudget budget{Clock::now() + kSearchBudget};
+  pcre2_set_callout(state.matchContext, m_compiled->hasStartCallout ? onMatchStart : nullptr, &budget);
+
+  const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
+  const uint32_t groups = m_compiled->groups;
+  size_t offset = 0;
+  while (offset <= subject.size() && matches.size() < maxMatches) {
+    int rc = pcre2_match(m_compiled->code, bytes, subject.size(), offset, 0, data.get(), state.matchContext);
+    if (rc == PCRE2_ERROR_NOMATCH) break;
+    if (rc < 0) {
+      pcre2_set_callout(state.matchContext, nullptr, nullptr);
+      return std::nullopt;
+    }
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+    size_t start = ovector[0];
+    size_t end = ovector[1];
+    if (start > end || end > subject.size()) {
+      pcre2_set_callout(state.matchContext, nullptr, nullptr);
+      return std::nullopt;
+    }
+    RegexMatch& match = matches.emplace_back();
+    match.offset = start;
+    match.value.assign(text.substr(start, end - start));
+    match.groups.resize(groups);
+    for (uint32_t k = 1; k <= groups && static_cast<int>(k) < rc; ++k) {
+      PCRE2_SIZE s = ovector[2 * k];
+      PCRE2_SIZE e = ovector[2 * k + 1];
+      if (s != PCRE2_UNSET && e != PCRE2_UNSET && s <= e && e <= subject.size())
+        match.groups[k - 1].assign(text.substr(s, e - s));
+    }
+    offset = end == start ? nextCharacter(subject, end) : end;
+  }
+  pcre2_set_callout(state.matchContext, nullptr, nullptr);
+  return matches;
+}
+
+std::optional<std::optional<RegexMatch>> Regex::findFirst(std::string_view utf8) const {
+  auto found = findAll(utf8, 1);
+  if (!found) return std::nullopt;
+  if (found->empty()) return std::optional<RegexMatch>();
+  return std::optional<RegexMatch>(std::move(found->front()));
+}
+
+}  // namespace tml::rules

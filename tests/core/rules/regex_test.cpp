@@ -1,0 +1,132 @@
+#include "rules/regex.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tml::rules {
+namespace {
+
+std::vector<std::string> values(std::string_view pattern, std::string_view text) {
+  auto regex = Regex::compile(pattern);
+  EXPECT_TRUE(regex) << pattern;
+  if (!regex) return {};
+  auto found = regex->findAll(text);
+  EXPECT_TRUE(found) << pattern;
+  std::vector<std::string> out;
+  if (found)
+    for (const auto& m : *found) out.push_back(m.value);
+  return out;
+}
+
+using V = std::vector<std::string>;
+
+TEST(Regex, EcmaScriptCornersThatRulesUse) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    V expected;
+  };
+  const Case cases[] = {
+      {"<b>(.*?)</b>", "<b>x</b><b>y</b>", {"<b>x</b>", "<b>y</b>"}},  // lazy
+      {"<b>(.*)</b>", "<b>x</b><b>y</b>", {"<b>x</b><b>y</b>"}},       // greedy
+      {"HREF", "href Href", {"href", "Href"}},                         // ASCII case-insensitive
+      {"a.c", "a\rc a\nc", {"a\rc"}},                                  // '.' takes CR, not LF
+      {"\\s", "a b\t\xE3\x80\x80\xC2\xA0", {" ", "\t"}},               // \s is ASCII only
+      {"\\w+", "ab_9\xE4\xBD\xA0x", {"ab_9", "x"}},                    // \w is ASCII only
+      {"\\d", "1\xEF\xBC\x91", {"1"}},                                 // \d is ASCII only
+      {"x$", "x\nx", {"x"}},                                           // $ only at the very end
+      {"^x", "x\nx", {"x"}},                                           // not multi-line
+      {"\\u4F60", "\xE4\xBD\xA0", {"\xE4\xBD\xA0"}},                   // \uHHHH
+      {"\\x41", "A", {"A"}},                                           // \xHH
+      {"[^]", "ab", {"a", "b"}},                                       // [^] is any character
+      {"[]", "ab", {}},                                                // [] never matches
+      {"(a)|\\1b", "b", {"b"}},                                        // unset back reference is empty
+      {"\xE4\xBD\xA0.", "\xE4\xBD\xA0\xE5\xA5\xBD", {"\xE4\xBD\xA0\xE5\xA5\xBD"}},  // a CJK character is one
+      {"a{", "a{", {"a{"}},                                                         // a lone brace is literal
+  };
+  for (const Case& c : cases) EXPECT_EQ(values(c.pattern, c.text), c.expected) << c.pattern;
+}
+
+TEST(Regex, EmptyMatchesAdvanceOneCharacterLikeGlobalMatching) {
+  EXPECT_EQ(values("a*?", "aa"), (V{"", "", ""}));
+  EXPECT_EQ(values("x*", "\xE4\xBD\xA0x"), (V{"", "x", ""}));
+  auto regex = Regex::compile("(?=\xE5\xA5\xBD)|b");
+  ASSERT_TRUE(regex);
+  auto found = regex->findAll(
+      "\xE4\xBD\xA0\xE5\xA5\xBD"
+      "b");
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->size(), 2u);
+  EXPECT_EQ((*found)[0].offset, 3u);
+  EXPECT_EQ((*found)[1].value, "b");
+}
+
+TEST(Regex, GroupsAreNumberedAndUnsetGroupsAreEmpty) {
+  auto regex = Regex::compile("(a)|(b)(c)?");
+  ASSERT_TRUE(regex);
+  EXPECT_EQ(regex->groupCount(), 3u);
+  auto found = regex->findAll("ab");
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->size(), 2u);
+  EXPECT_EQ((*found)[0].groups, (V{"a", "", ""}));
+  EXPECT_EQ((*found)[1].groups, (V{"", "b", ""}));
+  EXPECT_EQ((*found)[1].offset, 1u);
+}
+
+TEST(Regex, InvalidPatternsDoNotCompile) {
+  for (const char* p : {"(", "a)(b", "[a", "*a", "a**", "\\", "(?<=a+)b", "\\C"})
+    EXPECT_FALSE(Regex::compile(p)) << p;
+  EXPECT_TRUE(Regex::compile("a|b"));
+}
+
+TEST(Regex, AlternationKeepsWholePatternSemantics) {
+  EXPECT_EQ(values("a|b", "cab"), (V{"a", "b"}));
+  EXPECT_EQ(values("x|", "x"), (V{"x", ""}));
+}
+
+TEST(Regex, EscapedBytesReadAsOneCharacterAndComeBackUnchanged) {
+  // ED B2 81 is how the codec keeps the stray byte 0x81.
+  const std::string text =
+      "<p>a\xED\xB2\x81"
+      "b</p>";
+  auto regex = Regex::compile("<p>(.*?)</p>");
+  ASSERT_TRUE(regex);
+  auto found = regex->findAll(text);
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->size(), 1u);
+  EXPECT_EQ((*found)[0].groups[0],
+            "a\xED\xB2\x81"
+            "b");
+}
+
+TEST(Regex, HostilePatternsOnALargePageGiveUp) {
+  const std::string as(1 << 20, 'a');
+  const std::string words = [] {
+    std::string s;
+    while (s.size() < (1u << 20)) s += "abcdefghij ";
+    return s + "!";
+  }();
+  struct Case {
+    const char* pattern;
+    const std::string* text;
+  };
+  const Case cases[] = {
+      {"(a+)+$", &as},
+      {"(a|aa)+$", &as},
+      {"(.*a){20}$", &as},
+      {"(\\w+\\s?)+$", &words},
+      {"((?:.|\\n)*?)</div>", &as},
+      {"[a-z]+\\d", &as},  // cheap per position, but quadratic over the page
+  };
+  for (const Case& c : cases) {
+    auto regex = Regex::compile(c.pattern);
+    ASSERT_TRUE(regex);
+    auto found = regex->findAll(*c.text + "b");
+    EXPECT_TRUE(!found || found->empty()) << c.pattern;
+  }
+}
+
+}  // namespace
+}  // namespace tml::rules
