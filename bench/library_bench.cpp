@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "fs/app_paths.h"
 #include "fs/atomic_file.h"
@@ -196,6 +197,18 @@ void BM_UnreadCount(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UnreadCount)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// Sorting a 20,000-chapter book stores the new order in one statement.
+void BM_Renumber(benchmark::State& state) {
+  LibraryDb& db = *bigLibrary().db;
+  std::vector<Id> ids;
+  for (const Chapter& c : db.shownChapters(2, ChapterOrder::Paix).value()) ids.push_back(c.zhangjieId);
+  for (auto _ : state) {
+    if (!db.zjpaixsql(2, ids)) state.SkipWithError(db.lastError().c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(ids.size()));
+}
+BENCHMARK(BM_Renumber)->Unit(benchmark::kMillisecond);
 
 // Drawing the bookshelf: 500 books with their unread counts.
 void BM_BooksOfCategory(benchmark::State& state) {

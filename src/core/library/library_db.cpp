@@ -25,7 +25,9 @@ constexpr const char* kProbes[] = {
 
 std::string idList(const std::vector<Id>& ids) {
   // The ids travel as one bound JSON array that json_each() unpacks, so one
-  // cached statement serves lists of any length.
+  // cached statement serves lists of any length. Statements that take such a
+  // list write "+bookid": the unary plus keeps SQLite from walking the whole
+  // book's index, so it looks each listed id up by its key instead.
   std::string json = "[";
   for (size_t i = 0; i < ids.size(); ++i) {
     if (i) json += ',';
@@ -473,8 +475,8 @@ bool LibraryDb::setReadState(Id bookId, Id zhangjieId, int state) {
 bool LibraryDb::setReadState(Id bookId, const std::vector<Id>& zhangjieIds, int state) {
   if (zhangjieIds.empty()) return true;
   return run(
-      "UPDATE book_zhangjie SET readstate = ?3 WHERE bookid = ?1 AND zhangjieid IN (SELECT value FROM "
-      "json_each(?2))",
+      "UPDATE book_zhangjie SET readstate = ?3 "
+      "WHERE +bookid = ?1 AND zhangjieid IN (SELECT value FROM json_each(?2))",
       bookId, idList(zhangjieIds), state);
 }
 
@@ -514,7 +516,7 @@ bool LibraryDb::zjpaixsql(Id bookId, const std::vector<Id>& zhangjieIdsInOrder) 
   // One statement renumbers the whole list, so a sort is never left half stored.
   return run(
       "UPDATE book_zhangjie SET paix = j.key + 1 FROM json_each(?2) AS j "
-      "WHERE book_zhangjie.zhangjieid = j.value AND book_zhangjie.bookid = ?1",
+      "WHERE book_zhangjie.zhangjieid = j.value AND +book_zhangjie.bookid = ?1",
       bookId, idList(zhangjieIdsInOrder));
 }
 
@@ -605,7 +607,7 @@ DbResult<std::vector<Chapter>> LibraryDb::chaptersAmong(Id bookId, const std::ve
   if (zhangjieIds.empty()) return std::vector<Chapter>{};
   return rows<Chapter>(readChapterRow,
                        "SELECT " TML_CHAPTER_COLUMNS
-                       " FROM book_zhangjie WHERE bookid = ?1 AND shifuxianshi > 0 "
+                       " FROM book_zhangjie WHERE +bookid = ?1 AND shifuxianshi > 0 "
                        "AND zhangjieid IN (SELECT value FROM json_each(?2)) ORDER BY paix, zhangjieid",
                        bookId, idList(zhangjieIds));
 }
