@@ -68,7 +68,6 @@ class LibraryDb::Statement {
   int step() { return m_bindRc != SQLITE_OK ? m_bindRc : sqlite3_step(m_stmt); }
 
   std::int64_t int64(int column) const { return sqlite3_column_int64(m_stmt, column); }
-  bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
   std::string text(int column) const {
     const auto* p = sqlite3_column_text(m_stmt, column);
     return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(m_stmt, column))
@@ -91,18 +90,18 @@ namespace {
   "shifuxianshi"
 
 template <class S>
-Chapter readChapter(const S& st, int first = 0) {
+Chapter readChapter(const S& st) {
   Chapter c;
-  c.zhangjieId = st.int64(first + 0);
-  c.bookId = st.int64(first + 1);
-  c.zhangjieName = st.text(first + 2);
-  c.fenjuanName = st.text(first + 3);
-  c.zhangjieUrl = st.text(first + 4);
-  c.paix = st.int64(first + 5);
-  c.zishutongji = st.int64(first + 6);
-  c.addTime = st.text(first + 7);
-  c.readState = static_cast<int>(st.int64(first + 8));
-  c.shifuxianshi = static_cast<int>(st.int64(first + 9));
+  c.zhangjieId = st.int64(0);
+  c.bookId = st.int64(1);
+  c.zhangjieName = st.text(2);
+  c.fenjuanName = st.text(3);
+  c.zhangjieUrl = st.text(4);
+  c.paix = st.int64(5);
+  c.zishutongji = st.int64(6);
+  c.addTime = st.text(7);
+  c.readState = static_cast<int>(st.int64(8));
+  c.shifuxianshi = static_cast<int>(st.int64(9));
   return c;
 }
 

@@ -21,6 +21,9 @@ class AppPaths;
 
 namespace tml::library {
 
+// The notice the user sees when the library cannot be opened.
+inline constexpr std::string_view kConnectionFailedNotice = "连接数据库失败!";
+
 // Makes an empty library file (the installation's db/book.dat) from the
 // built-in schema. Refuses to touch an existing file. The file appears
 // complete or not at all.
