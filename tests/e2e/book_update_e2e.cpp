@@ -1,0 +1,214 @@
+// tomeloft-cli book add/update against tomeloft-devserver, as separate processes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fs/app_paths.h"
+#include "fs/atomic_file.h"
+#include "library/book_files.h"
+#include "library/library_db.h"
+#include "support/temp_dir.h"
+#include "text/readtxt.h"
+
+namespace stdfs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A child process with its stdout on a pipe.
+class Process {
+ public:
+  explicit Process(std::vector<std::string> argv, bool quietStderr = true) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      ::dup2(fds[1], 1);
+      if (quietStderr) ::freopen("/dev/null", "w", stderr);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      std::vector<char*> args;
+      for (auto& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    m_out = ::fdopen(fds[0], "r");
+  }
+  ~Process() {
+    if (m_pid > 0 && !m_waited) {
+      ::kill(m_pid, SIGKILL);
+      wait();
+    }
+    if (m_out) std::fclose(m_out);
+  }
+  std::string readLine() {
+    char buf[4096];
+    if (!m_out || !std::fgets(buf, sizeof buf, m_out)) return {};
+    std::string line = buf;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+  }
+  std::string readAll() {
+    std::string all;
+    char buf[4096];
+    std::size_t n;
+    while (m_out && (n = std::fread(buf, 1, sizeof buf, m_out)) > 0) all.append(buf, n);
+    return all;
+  }
+  int wait() {
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    m_waited = true;
+    return status;
+  }
+  void kill(int sig) { ::kill(m_pid, sig); }
+
+ private:
+  pid_t m_pid = -1;
+  bool m_waited = false;
+  FILE* m_out = nullptr;
+};
+
+struct Run {
+  int exitCode;
+  std::string out;
+};
+
+Run cli(std::vector<std::string> args) {
+  args.insert(args.begin(), TML_CLI);
+  Process p(args);
+  std::string out = p.readAll();
+  int status = p.wait();
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::vector<std::vector<std::string>> rows(const std::string& tsv) {
+  std::vector<std::vector<std::string>> out;
+  std::size_t pos = 0;
+  while (pos < tsv.size()) {
+    std::size_t end = tsv.find('\n', pos);
+    if (end == std::string::npos) end = tsv.size();
+    std::vector<std::string> cells;
+    std::string line = tsv.substr(pos, end - pos);
+    std::size_t c = 0;
+    for (std::size_t t; (t = line.find('\t', c)) != std::string::npos; c = t + 1)
+      cells.push_back(line.substr(c, t - c));
+    cells.push_back(line.substr(c));
+    out.push_back(cells);
+    pos = end + 1;
+  }
+  return out;
+}
+
+class BookE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_server = std::make_unique<Process>(std::vector<std::string>{TML_DEVSERVER, "--root",
+                                                                  (m_state.path()).string(), "--port", "0",
+                                                                  "--books", "1", "--chapters", "150"});
+    const std::string service = m_server->readLine();  // "service\thttp://127.0.0.1:PORT/"
+    ASSERT_EQ(service.rfind("service\t", 0), 0u) << service;
+    m_toc = rows(m_server->readLine())[0][2];  // the GBK site's book
+    ASSERT_EQ(std::system((std::string(TML_LAYOUT) + " " + TML_SKELETON + " " + home()).c_str()), 0);
+    stdfs::copy_file(m_state / "service/bookset.dat", m_home / "db/bookset.dat",
+                     stdfs::copy_options::overwrite_existing);
+  }
+
+  std::string home() const { return m_home.path().string(); }
+
+  // Every chapter of the book has its whole file and the count of that file.
+  void expectComplete(const std::string& bookId, std::size_t chapters) {
+    auto list = rows(cli({"book", "chapters", "--home", home(), bookId}).out);
+    ASSERT_EQ(list.size(), chapters);
+    const tml::fs::AppPaths paths{m_home.path()};
+    for (const auto& r : list) {
+      ASSERT_EQ(r.size(), 7u);
+      std::string bytes;
+      ASSERT_TRUE(tml::fs::readFile(
+          tml::library::chapterTextPath(paths, std::stoll(bookId), std::stoll(r[0])), bytes))
+          << r[2];
+      ASSERT_GE(bytes.size(), 2u);
+      EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << r[2];
+      EXPECT_EQ(std::to_string(tml::text::zishutj(bytes.substr(0, bytes.size() - 2))), r[5]) << r[2];
+      EXPECT_NE(r[5], "0") << r[2];
+    }
+  }
+
+  tml::test::TempDir m_state;
+  tml::test::TempDir m_home;
+  std::unique_ptr<Process> m_server;
+  std::string m_toc;
+};
+
+}  // namespace
+
+TEST_F(BookE2e, AddUpdateThenNothingMoreToFetch) {
+  auto added = cli({"book", "add", "--home", home(), "--name", "逍遥神帝", "--author", "某人", "--url", m_toc,
+                    "--category", "玄幻"});
+  ASSERT_EQ(added.exitCode, 0);
+  const std::string id = added.out.substr(0, added.out.find('\n'));
+  auto listed = rows(cli({"book", "list", "--home", home()}).out);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0], (std::vector<std::string>{id, "玄幻", "逍遥神帝", "某人", m_toc, "0"}));
+
+  auto first = cli({"book", "update", "--home", home(), id});
+  ASSERT_EQ(first.exitCode, 0);
+  EXPECT_NE(first.out.find("本次下载 150"), std::string::npos) << first.out;
+  expectComplete(id, 150);
+  EXPECT_EQ(rows(cli({"book", "list", "--home", home()}).out)[0][5], "150");
+
+  auto second = cli({"book", "update", "--home", home(), "--all"});
+  ASSERT_EQ(second.exitCode, 0);
+  EXPECT_NE(second.out.find("本次下载 0\t空白 0"), std::string::npos) << second.out;
+
+  auto text = cli({"book", "text", "--home", home(), id,
+                   rows(cli({"book", "chapters", "--home", home(), id}).out)[0][0]});
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_NE(text.out.find("\u3000\u3000"), std::string::npos);
+
+  // Bad input: one line, non-zero.
+  EXPECT_NE(cli({"book", "text", "--home", home(), id, "x"}).exitCode, 0);
+  EXPECT_NE(cli({"book", "update", "--home", home(), "999"}).exitCode, 0);
+  EXPECT_NE(cli({"book", "add", "--home", home(), "--name", "n", "--author", "a", "--url", "ftp://x",
+                 "--category", "c"})
+                .exitCode,
+            0);
+}
+
+TEST_F(BookE2e, KilledInTheMiddleThenUpdatedAgainEndsComplete) {
+  auto added = cli({"book", "add", "--home", home(), "--name", "逍遥神帝", "--author", "某人", "--url", m_toc,
+                    "--category", "玄幻"});
+  ASSERT_EQ(added.exitCode, 0);
+  const std::string id = added.out.substr(0, added.out.find('\n'));
+
+  Process update({TML_CLI, "book", "update", "--home", home(), id});
+  // Wait until part of the book is stored, then kill without warning.
+  auto db = tml::library::LibraryDb::open(stdfs::path(home()) / "db/book.dat");
+  ASSERT_TRUE(db);
+  bool partway = false;
+  for (int i = 0; i < 600 && !partway; ++i) {
+    std::this_thread::sleep_for(20ms);
+    auto all = db->shownChapters(std::stoll(id), tml::library::ChapterOrder::Paix);
+    auto blank = db->blankChapters(std::stoll(id));
+    partway = all && blank && all->size() == 150 && blank->size() < 140;
+  }
+  ASSERT_TRUE(partway);
+  update.kill(SIGKILL);
+  update.wait();
+  auto blank = db->blankChapters(std::stoll(id));
+  ASSERT_TRUE(blank);
+  EXPECT_GT(blank->size(), 0u) << "the update finished before it was killed";
+
+  ASSERT_EQ(cli({"book", "update", "--home", home(), id}).exitCode, 0);
+  expectComplete(id, 150);
+}
