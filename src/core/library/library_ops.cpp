@@ -26,6 +26,23 @@ BookDeletion deleteBookWithFiles(LibraryDb& db, const fs::AppPaths& paths, Id bo
   return chaptersGone ? BookDeletion::Deleted : BookDeletion::ChaptersKept;
 }
 
+CategoryDeletion delebookt(LibraryDb& db, const fs::AppPaths& paths, Id typeId,
+                           const std::function<void(Id bookId)>& beforeBook) {
+  CategoryDeletion result;
+  auto books = db.booksOfCategory(typeId);
+  if (!books) return result;
+  for (const Book& b : *books) {
+    if (beforeBook) beforeBook(b.bookId);
+    if (deleteBookWithFiles(db, paths, b.bookId) == BookDeletion::Failed) return result;
+    result.deletedBooks.push_back(b.bookId);
+  }
+  // A book added to the category meanwhile (by the network bookshelf) keeps it.
+  auto left = db.booksOfCategory(typeId);
+  if (!left || !left->empty()) return result;
+  result.categoryDeleted = db.deleteCategory(typeId);
+  return result;
+}
+
 DbResult<std::vector<ChapterText>> shownChaptersWithTexts(LibraryDb& db, const fs::AppPaths& paths,
                                                           Id bookId) {
   auto chapters = db.shownChapters(bookId, ChapterOrder::Paix);

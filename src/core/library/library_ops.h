@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,18 @@ enum class BookDeletion {
 // folder is deleted only once the book's row is gone, so a failure never
 // leaves a book on the shelf without its texts.
 BookDeletion deleteBookWithFiles(LibraryDb& db, const fs::AppPaths& paths, Id bookId);
+
+struct CategoryDeletion {
+  std::vector<Id> deletedBooks;  // in shelf order; their nodes go
+  bool categoryDeleted = false;
+};
+
+// delebookt: deletes every book of the category as deleteBookWithFiles does,
+// then the category's row. beforeBook runs before each book goes (to stop its
+// download and let go of it as the open book). Stops at the first failure,
+// so the category stays whenever one of its books does.
+CategoryDeletion delebookt(LibraryDb& db, const fs::AppPaths& paths, Id typeId,
+                           const std::function<void(Id bookId)>& beforeBook = {});
 
 struct ChapterText {
   Chapter chapter;

@@ -124,3 +124,24 @@ TEST_F(LibraryTest, ExportListsShownChaptersWithTheirTexts) {
   EXPECT_EQ(list[1].chapter.zhangjieId, c2);
   EXPECT_EQ(list[1].text, "");
 }
+
+TEST_F(LibraryTest, DeletingACategoryDeletesItsBooksFirst) {
+  Id doomed = db->insertCategory("删").value();
+  Id kept = db->insertCategory("留").value();
+  Id b1 = addBook(doomed, "甲");
+  Id b2 = addBook(doomed, "乙");
+  Id other = addBook(kept, "丙");
+  for (Id b : {b1, b2, other}) ASSERT_FALSE(writeChapterText(paths, b, addChapter(b, 1), "正文"));
+
+  std::vector<Id> announced;
+  auto result = delebookt(*db, paths, doomed, [&](Id id) { announced.push_back(id); });
+  EXPECT_TRUE(result.categoryDeleted);
+  EXPECT_EQ(result.deletedBooks, (std::vector<Id>{b1, b2}));
+  EXPECT_EQ(announced, result.deletedBooks);
+  EXPECT_FALSE(stdfs::exists(bookFolder(paths, b1)));
+  EXPECT_FALSE(stdfs::exists(bookFolder(paths, b2)));
+  EXPECT_EQ(db->unreadCount(b1).value(), 0);
+  ASSERT_EQ(db->categories().value().size(), 1u);
+  EXPECT_TRUE(stdfs::exists(bookFolder(paths, other)));
+  EXPECT_EQ(db->unreadCount(other).value(), 1);
+}
