@@ -11,11 +11,17 @@ namespace {
 
 constexpr std::string_view kWebpath = "[webpath]";
 
-RuleMatch toRuleMatch(const RegexMatch& m) {
+std::string toGbk(std::string&& utf8) {
+  for (char c : utf8)
+    if (static_cast<unsigned char>(c) >= 0x80) return text::utf8ToGbk(utf8);
+  return std::move(utf8);  // ASCII is the same in both
+}
+
+RuleMatch toRuleMatch(RegexMatch&& m) {
   RuleMatch out;
-  out.value = text::utf8ToGbk(m.value);
+  out.value = toGbk(std::move(m.value));
   out.groups.reserve(m.groups.size());
-  for (const std::string& g : m.groups) out.groups.push_back(text::utf8ToGbk(g));
+  for (std::string& g : m.groups) out.groups.push_back(toGbk(std::move(g)));
   return out;
 }
 
@@ -49,7 +55,7 @@ std::optional<std::vector<RuleMatch>> matchAll(std::string_view text, std::strin
   if (!found) return std::nullopt;
   std::vector<RuleMatch> out;
   out.reserve(found->size());
-  for (const RegexMatch& m : *found) out.push_back(toRuleMatch(m));
+  for (RegexMatch& m : *found) out.push_back(toRuleMatch(std::move(m)));
   return out;
 }
 
@@ -59,7 +65,7 @@ std::optional<std::optional<RuleMatch>> matchFirst(std::string_view text, std::s
   auto found = regex->findFirst(text::gbkToUtf8(text));
   if (!found) return std::nullopt;
   if (!*found) return std::optional<RuleMatch>();
-  return std::optional<RuleMatch>(toRuleMatch(**found));
+  return std::optional<RuleMatch>(toRuleMatch(std::move(**found)));
 }
 
 std::string guizstr(RuleContext& context, std::string_view text, std::string_view program) {
@@ -117,8 +123,8 @@ std::string pregplace(const RuleContext& context, std::string_view text, std::st
   // All matches are taken from the text as it was; each then rewrites every
   // occurrence of its own value in the text as it has become.
   std::string current(text);
-  for (const RegexMatch& m : *found) {
-    RuleMatch match = toRuleMatch(m);
+  for (RegexMatch& m : *found) {
+    RuleMatch match = toRuleMatch(std::move(m));
     gbkReplaceAll(current, match.value, regsp(context, replacement, match));
   }
   return current;

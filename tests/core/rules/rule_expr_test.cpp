@@ -116,6 +116,18 @@ TEST(Guizstr, PatternReplace) {
       {"Chinese text around matches", NI "<b>" HAO "</b>", "{{3}}</?b>{{t}}", NI HAO},
       {"Chinese groups", "<i>" ZHONG WEN "</i>", "{{3}}<i>(.)(.)</i>{{t}}$2$1", WEN ZHONG},
       {"matches read Chinese as characters", ZHONG WEN, "{{3}}^.{{t}}X", "X" WEN},
+      // Bytes that are no GBK character are one character to the expression and
+      // come back unchanged, inside and outside matches.
+      {"stray bytes with groups",
+       "\xFF<b>\xFF"
+       "x</b>\x81",
+       "{{3}}<b>(.*?)</b>{{t}}[$1]",
+       "\xFF[\xFF"
+       "x]\x81"},
+      {"stray bytes, literal",
+       "\xFF<b>\xFF"
+       "x</b>\x81",
+       "{{3}}<b>.*?</b>{{t}}-", "\xFF-\x81"},
   });
 }
 

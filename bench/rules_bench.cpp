@@ -1,0 +1,109 @@
+// Rule-expression speed: the table-of-contents match of a chapter list update
+// and the chapter program of a download. bench/rules_toc_bench.js times
+// JavaScript's RegExp on the same decoded page for comparison; the page is
+// written to <build>/bench/rules_toc_page.html on the first run.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "rules/regex.h"
+#include "rules/rule_expr.h"
+#include "text/codec.h"
+
+namespace {
+
+using namespace tml;
+
+const char* const kTitles[] = {"\xE5\x88\x9D\xE5\x85\xA5\xE6\xB1\x9F\xE6\xB9\x96",   // 初入江湖
+                               "\xE9\xA3\x8E\xE8\xB5\xB7\xE4\xBA\x91\xE6\xB6\x8C",   // 风起云涌
+                               "\xE5\x89\x91\xE6\x8C\x87\xE5\xA4\xA9\xE4\xB8\x8B"};  // 剑指天下
+
+// About 300 KB of GBK: a site's chrome around 3,000 chapter links.
+std::string tocPage() {
+  std::string utf8 = "<html><head><title>\xE7\x9B\xAE\xE5\xBD\x95</title></head><body><div id=\"list\"><dl>";
+  for (int i = 0; i < 3000; ++i) {
+    utf8 += "<dd class=\"chapter-item\" data-index=\"" + std::to_string(i) + "\"><a href=\"" +
+            std::to_string(100000 + i) + ".html\">\xE7\xAC\xAC" + std::to_string(i + 1) + "\xE7\xAB\xA0 " +
+            kTitles[i % 3] + kTitles[(i + 1) % 3] + "</a></dd>\n<!-- r" + std::to_string(i) + " -->";
+  }
+  utf8 += "</dl></div></body></html>";
+  return text::utf8ToGbk(utf8);
+}
+
+// About 50 KB of GBK: a chapter page with paragraphs, entities and tags.
+std::string chapterPage() {
+  std::string utf8 =
+      "<html><head><title>x</title><script>var a=1;</script></head><body><div class=\"nav\">"
+      "<a href=\"/\">home</a></div><div id=\"content\">";
+  const std::string paragraph =
+      "&nbsp;&nbsp;&nbsp;&nbsp;\xE4\xBB\x96\xE8\xAF\xB4&ldquo;\xE4\xBD\xA0\xE5\xA5\xBD&rdquo;\xEF\xBC\x8C"
+      "\xE5\xA4\xA9\xE8\x89\xB2\xE5\xB7\xB2\xE6\x99\x9A\xE3\x80\x82<b>\xE9\xA3\x8E</b>"
+      "\xE8\xB5\xB7\xE4\xBA\x86&#65306;\xE4\xBA\x91\xE6\xB6\x8C<br /><br />";
+  while (utf8.size() < 60000) utf8 += paragraph;
+  utf8 += "</div><div class=\"footer\">end</div></body></html>";
+  return text::utf8ToGbk(utf8);
+}
+
+constexpr const char* kTocPattern = "<a href=\"(\\d+)\\.html\">(.*?)</a>";
+
+void writeDecodedPage(const std::string& utf8) {
+  static bool written = false;
+  if (written) return;
+  written = true;
+  std::filesystem::path dir = std::filesystem::path(TML_BINARY_DIR) / "bench";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "rules_toc_page.html", std::ios::binary) << utf8;
+}
+
+void BM_TocMatchWithDecode(benchmark::State& state) {
+  const std::string page = tocPage();
+  writeDecodedPage(text::gbkToUtf8(page));
+  auto regex = rules::Regex::compile(kTocPattern);
+  std::size_t found = 0;
+  for (auto _ : state) {
+    auto matches = regex->findAll(text::gbkToUtf8(page));
+    found = matches ? matches->size() : 0;
+    benchmark::DoNotOptimize(matches);
+  }
+  state.counters["matches"] = static_cast<double>(found);
+  state.counters["page_kb"] = static_cast<double>(page.size()) / 1024;
+}
+BENCHMARK(BM_TocMatchWithDecode)->Unit(benchmark::kMillisecond);
+
+void BM_TocMatchDecodedText(benchmark::State& state) {
+  const std::string utf8 = text::gbkToUtf8(tocPage());
+  auto regex = rules::Regex::compile(kTocPattern);
+  for (auto _ : state) benchmark::DoNotOptimize(regex->findAll(utf8));
+}
+BENCHMARK(BM_TocMatchDecodedText)->Unit(benchmark::kMillisecond);
+
+// What a chapter list update calls: decode, match, encode every group back.
+void BM_TocMatchAllGbk(benchmark::State& state) {
+  const std::string page = tocPage();
+  for (auto _ : state) benchmark::DoNotOptimize(rules::matchAll(page, kTocPattern));
+}
+BENCHMARK(BM_TocMatchAllGbk)->Unit(benchmark::kMillisecond);
+
+void BM_ChapterProgram(benchmark::State& state) {
+  const std::string page = chapterPage();
+  const std::string program =
+      "{{1}}<div id=\"content\">{{t}}</div>\r\n"
+      "{{2}}<br />{{t}}#13#10\r\n"
+      "{{3}}<[^>]+>{{t}}\r\n"
+      "{{2}}&nbsp;{{t}} \r\n"
+      "{{0}}4{{t}}";
+  rules::RuleContext context;
+  std::size_t size = 0;
+  for (auto _ : state) {
+    std::string out = rules::guizstr(context, page, program);
+    size = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["page_kb"] = static_cast<double>(page.size()) / 1024;
+  state.counters["out_kb"] = static_cast<double>(size) / 1024;
+}
+BENCHMARK(BM_ChapterProgram)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
