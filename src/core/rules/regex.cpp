@@ -17,7 +17,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX |
                                      PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF |
-                                     PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C | PCRE2_CASELESS;
+                                     PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C | PCRE2_NEVER_UCP |
+                                     PCRE2_CASELESS;
 
 // Per match attempt at one start position: enough for any sane rule on a large
 // page, small enough that exponential backtracking stops within milliseconds.
@@ -136,7 +137,6 @@ struct MatchDataDeleter {
 
 struct CompiledRegex {
   pcre2_code* code = nullptr;
-  bool hasStartCallout = false;
   uint32_t groups = 0;
 
   CompiledRegex() = default;
@@ -150,25 +150,27 @@ namespace {
 std::shared_ptr<const CompiledRegex> build(std::string_view pattern, pcre2_compile_context* context) {
   // The raw pattern decides validity and the group count; matching then uses
   // the same pattern behind a callout that fires at every start position, which
-  // is where the search budget is checked.
+  // is where the search budget is checked. A pattern that is valid only one way
+  // (leading "(*" verbs, unterminated \Q, unbalanced parentheses) is no
+  // ECMAScript pattern, and refusing it keeps every match under the budget.
   pcre2_code* raw = compileRaw(pattern, context);
   if (!raw) return nullptr;
-  auto compiled = std::make_shared<CompiledRegex>();
-  compiled->groups = captureCount(raw);
+  const uint32_t groups = captureCount(raw);
+  pcre2_code_free(raw);
   std::string guarded = "(?C" + std::to_string(kStartCallout) + ")(?:";
   guarded.append(pattern);
   guarded += ')';
-  pcre2_code* withCallout = compileRaw(guarded, context);
-  if (withCallout && captureCount(withCallout) == compiled->groups) {
-    pcre2_code_free(raw);
-    compiled->code = withCallout;
-    compiled->hasStartCallout = true;
-  } else {
-    pcre2_code_free(withCallout);
-    compiled->code = raw;
+  pcre2_code* code = compileRaw(guarded, context);
+  if (!code) return nullptr;
+  if (captureCount(code) != groups) {
+    pcre2_code_free(code);
+    return nullptr;
   }
+  auto compiled = std::make_shared<CompiledRegex>();
+  compiled->code = code;
+  compiled->groups = groups;
   // Without JIT the interpreter runs the same pattern, only slower.
-  pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE);
+  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
   return compiled;
 }
 
@@ -211,7 +213,7 @@ std::optional<std::vector<RegexMatch>> Regex::findAll(std::string_view text, std
       pcre2_match_data_create_from_pattern(m_compiled->code, nullptr));
   if (!data) return std::nullopt;
   SearchBudget budget{Clock::now() + kSearchBudget};
-  pcre2_set_callout(state.matchContext, m_compiled->hasStartCallout ? onMatchStart : nullptr, &budget);
+  pcre2_set_callout(state.matchContext, onMatchStart, &budget);
 
   const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
   const uint32_t groups = m_compiled->groups;

@@ -76,7 +76,8 @@ TEST(Regex, GroupsAreNumberedAndUnsetGroupsAreEmpty) {
 }
 
 TEST(Regex, InvalidPatternsDoNotCompile) {
-  for (const char* p : {"(", "a)(b", "[a", "*a", "a**", "\\", "(?<=a+)b", "\\C"})
+  for (const char* p : {"(", "a)(b", "[a", "*a", "a**", "\\", "(?<=a+)b", "\\C", "(*UCP)\\w",
+                        "(*LIMIT_MATCH=99999999)a", "a\\Qb"})
     EXPECT_FALSE(Regex::compile(p)) << p;
   EXPECT_TRUE(Regex::compile("a|b"));
 }
