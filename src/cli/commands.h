@@ -9,5 +9,7 @@ namespace tml::cli {
 // Each command group adds its subcommands to the program. A command that
 // fails throws CLI::RuntimeError with a one-line message and an exit code.
 void registerBookCommands(CLI::App& app);
+void registerRuleCommands(CLI::App& app);
+void registerPackCommands(CLI::App& app);
 
 }  // namespace tml::cli

@@ -1,5 +1,6 @@
 // tomeloft-cli: the headless companion of the main program.
 #include <CLI/CLI.hpp>
+#include <iostream>
 
 #include "commands.h"
 
@@ -7,10 +8,19 @@ int main(int argc, char** argv) {
   CLI::App app{"墨舟阁命令行工具", "tomeloft-cli"};
   app.require_subcommand(1);
   tml::cli::registerBookCommands(app);
+  tml::cli::registerRuleCommands(app);
+  tml::cli::registerPackCommands(app);
   try {
     app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
+  } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::RuntimeError& e) {
+    return e.get_exit_code();  // the command has printed its one line
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "tomeloft-cli: " << e.what() << std::endl;
+    return e.get_exit_code();
   }
   return 0;
 }

@@ -1,0 +1,38 @@
+#include "cli_common.h"
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+
+#include "fs/atomic_file.h"
+
+namespace tml::cli {
+
+void failWith(const std::string& message, int code) {
+  std::cerr << "tomeloft-cli: " << message << std::endl;
+  throw CLI::RuntimeError(code);
+}
+
+fs::AppPaths programFolder(const std::string& homeOption) {
+  if (!homeOption.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(homeOption, ec)) failWith("程序文件夹不存在: " + homeOption, 2);
+    return fs::AppPaths(homeOption);
+  }
+  std::error_code ec;
+  const std::filesystem::path exeDir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  auto paths = fs::AppPaths::locate(exeDir, exeDir / ".." / "share" / "tomeloft" / "skeleton");
+  if (!paths) failWith("找不到程序文件夹，请用 --home 指定");
+  return *paths;
+}
+
+std::string readFileOrFail(const std::string& path, const char* what) {
+  std::string bytes;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec) || !fs::readFile(path, bytes)) {
+    failWith(std::string("无法读取") + what + ": " + path, 2);
+  }
+  return bytes;
+}
+
+}  // namespace tml::cli

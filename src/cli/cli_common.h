@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "fs/app_paths.h"
+
+namespace tml::cli {
+
+// One clear line "tomeloft-cli: message" on stderr, then out of the command
+// with a non-zero code: 2 for bad input, 1 for everything else.
+[[noreturn]] void failWith(const std::string& message, int code = 1);
+
+// The program folder: --home when given (it must be a folder), else the
+// folder the main program would use (AppPaths::locate from the executable's
+// folder).
+fs::AppPaths programFolder(const std::string& homeOption);
+
+// A whole file, or a one-line failure naming it.
+std::string readFileOrFail(const std::string& path, const char* what);
+
+}  // namespace tml::cli

@@ -1,0 +1,149 @@
+// tomeloft-cli rule ...: run rule programs and debug a website's rules.
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <iterator>
+#include <memory>
+
+#include "cli_common.h"
+#include "commands.h"
+#include "download/chapter_text.h"
+#include "download/toc_parse.h"
+#include "net/http_client.h"
+#include "net/page_fetch.h"
+#include "rules/rule_expr.h"
+#include "rules/rule_pack.h"
+#include "rules/site_rule.h"
+#include "text/codec.h"
+
+namespace tml::cli {
+namespace {
+
+// GBK text for the terminal: UTF-8 with LF line ends.
+std::string forTerminal(std::string_view gbk) {
+  std::string out = text::gbkToUtf8(gbk);
+  std::string lf;
+  lf.reserve(out.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n') continue;
+    lf += out[i];
+  }
+  return lf;
+}
+
+// A page as opurl gives it to the rules (one line, base tracked), but a
+// failed fetch is reported: a debugger must tell "no page" from "no match".
+std::string fetchPage(rules::RuleContext& context, const std::string& url, const char* what) {
+  context.webpath = net::getup(url);
+  auto client = net::creathttp(0, nullptr);
+  net::FetchResult r = client->get(url);
+  if (!r.ok()) {
+    failWith(std::string(what) + "取不到: " + url + " (" + std::string(net::statusName(r.status)) +
+             (r.detail.empty() ? "" : ", " + r.detail) + ")");
+  }
+  std::string page;
+  page.reserve(r.body.size());
+  for (char c : r.body) {
+    if (c != '\r' && c != '\n') page += c;
+  }
+  return page;
+}
+
+// Fetches each image to show that its address works; the chapter text shows
+// the file name the image would get in the chapter's folder.
+class PreviewImages : public download::ImageStore {
+ public:
+  std::optional<std::string> store(int n, const std::string& url) override {
+    net::FetchResult r = m_client->get(url);
+    if (!r.ok()) {
+      std::cerr << "图片 " << n << "\t" << url << "\t取不到 (" << net::statusName(r.status) << ")\n";
+      return std::nullopt;
+    }
+    const std::string name = std::to_string(n) + rules::getpt(r.body);
+    std::cerr << "图片 " << n << "\t" << url << "\t" << r.body.size() << " 字节\t" << name << "\n";
+    return "<img src=\"" + name + "\">";
+  }
+
+ private:
+  std::unique_ptr<net::HttpClient> m_client = net::creathttp(0, nullptr);
+};
+
+void runProgram(const std::string& programFile, const std::string& inputFile, const std::string& webpath) {
+  const std::string program = readFileOrFail(programFile, "规则程序");
+  std::string input;
+  if (inputFile.empty() || inputFile == "-") {
+    input.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    input = readFileOrFail(inputFile, "输入文件");
+  }
+  rules::RuleContext context;
+  context.webpath = webpath;
+  const std::string result = rules::guizstr(context, input, program);
+  std::cout.write(result.data(), static_cast<std::streamsize>(result.size()));
+  std::cout.flush();
+}
+
+rules::SiteRules loadSiteRules(const fs::AppPaths& paths) {
+  const auto file = paths.rulePackFile();
+  if (!rules::readPackBlock(file, rules::kSiteRulesBlock)) {
+    failWith("程序文件夹中没有可用的规则包: " + file.string());
+  }
+  return rules::SiteRules(rules::getsetstr(file, rules::kSiteRulesBlock));
+}
+
+rules::SiteRules::Found ruleFor(const rules::SiteRules& siteRules, const std::string& url) {
+  const std::string key = rules::geturlkey(text::utf8ToGbk(url));
+  auto found = siteRules.lookup(key);
+  if (!found) failWith("没有适用于该网站的规则: " + url + "（网站键 " + text::gbkToUtf8(key) + "）", 2);
+  return *found;
+}
+
+void debugSite(const std::string& home, const std::string& url, const std::string& chapterUrl) {
+  const fs::AppPaths paths = programFolder(home);
+  const rules::SiteRules siteRules = loadSiteRules(paths);
+  const auto found = ruleFor(siteRules, url);
+  std::cout << "规则\t" << forTerminal(found.key) << "\t" << forTerminal(found.rule[0]) << "\n";
+
+  rules::RuleContext context;
+  const std::string gbkUrl = text::utf8ToGbk(url);
+  const std::string toc = rules::guizstr(context, fetchPage(context, gbkUrl, "目录页"), found.rule[1]);
+  for (const auto& e : download::uniqueByAddress(download::parseToc(context, toc, found.rule))) {
+    std::cout << forTerminal(e.name) << "\t" << forTerminal(e.volume) << "\t" << forTerminal(e.url) << "\n";
+  }
+  if (chapterUrl.empty()) return;
+
+  // A chapter may live on another website than its table of contents.
+  const auto chapterRule = ruleFor(siteRules, chapterUrl);
+  rules::RuleContext chapterContext;
+  const std::string page = fetchPage(chapterContext, text::utf8ToGbk(chapterUrl), "章节页");
+  PreviewImages images;
+  const std::string text = download::chapterText(chapterContext, page, chapterRule.rule, &images);
+  std::cout << "正文\t" << chapterUrl << "\n" << forTerminal(text);
+  if (!text.empty() && text.back() != '\n') std::cout << "\n";
+}
+
+}  // namespace
+
+void registerRuleCommands(CLI::App& app) {
+  auto* rule = app.add_subcommand("rule", "规则：运行规则程序、调试网站规则");
+  rule->require_subcommand(1);
+
+  auto* run = rule->add_subcommand("run", "在输入（文件或标准输入）上运行规则程序，结果写到标准输出");
+  auto program = std::make_shared<std::string>();
+  auto input = std::make_shared<std::string>();
+  auto webpath = std::make_shared<std::string>();
+  run->add_option("PROGRAM", *program, "规则程序文件（GBK）")->required();
+  run->add_option("INPUT", *input, "输入文件；省略或 - 为标准输入");
+  run->add_option("--webpath", *webpath, "[webpath] 的值");
+  run->callback([=] { runProgram(*program, *input, *webpath); });
+
+  auto* site = rule->add_subcommand("site", "按规则包读取网站目录：每章一行（名称、分卷、地址）");
+  auto url = std::make_shared<std::string>();
+  auto chapter = std::make_shared<std::string>();
+  auto home = std::make_shared<std::string>();
+  site->add_option("URL", *url, "小说目录页地址")->required();
+  site->add_option("--chapter", *chapter, "再取这一章，输出处理后的正文");
+  site->add_option("--home", *home, "程序文件夹（默认：程序所在的文件夹或数据文件夹）");
+  site->callback([=] { debugSite(*home, *url, *chapter); });
+}
+
+}  // namespace tml::cli
