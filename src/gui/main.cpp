@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QLocale>
 #include <cstdio>
 
 #include "app/autostart.h"
@@ -10,6 +11,9 @@
 
 int main(int argc, char* argv[]) {
   tml::gui::WebPage::registerScheme();
+  // Everything the user sees is Chinese, the embedded browser's own pages and
+  // the date format of the chapter lists included.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tomeloft"));
   QApplication::setApplicationDisplayName(QStringLiteral("墨舟阁"));

@@ -80,6 +80,11 @@ void MainWindowTest::toolbarFollowsTagsInEveryPane() {
       return out;
     };
     QTRY_COMPARE(shown(), p.visible);
+    for (QToolButton* b : w.toolbarButtons()) {
+      if (b->isVisible()) {
+        QVERIFY2(b->isEnabled() == b->defaultAction()->isEnabled(), qPrintable(b->text()));
+      }
+    }
     QCOMPARE(static_cast<QStackedWidget*>(p.list->parentWidget())->currentWidget(), p.list);
   }
 }

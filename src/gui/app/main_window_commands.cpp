@@ -171,7 +171,7 @@ void MainWindow::buildCommands() {
       {"speechPrev", QStyle::SP_MediaSeekBackward},     {"speechNext", QStyle::SP_MediaSeekForward},
       {"speechLocalFile", QStyle::SP_DialogOpenButton}, {"captionToggle", QStyle::SP_TitleBarNormalButton},
       {"captionLock", QStyle::SP_DialogApplyButton},    {"speechSettings", QStyle::SP_FileDialogDetailedView},
-      {"volumeToggle", QStyle::SP_MediaVolume},         {"quickSearch", QStyle::SP_FileDialogContentsView}};
+      {"volumeToggle", QStyle::SP_MediaVolume}};
   for (const auto& [id, pm] : icons) command(QString::fromLatin1(id))->setIcon(st->standardIcon(pm));
   command(QStringLiteral("captionLock"))->setCheckable(true);
   command(QStringLiteral("moveLock"))->setCheckable(true);
@@ -195,6 +195,12 @@ void MainWindow::buildToolbar() {
     b->setProperty("tag", t.tag);
     QAction* holder = m_topbar->addWidget(b);
     b->setProperty("holder", QVariant::fromValue(holder));
+    // The toolbar's holder action passes its own enabled state to the button
+    // whenever it changes (showbar hides and shows it), so it must follow the
+    // command.
+    QAction* cmd = command(QString::fromLatin1(t.id));
+    holder->setEnabled(cmd->isEnabled());
+    connect(cmd, &QAction::changed, holder, [holder, cmd] { holder->setEnabled(cmd->isEnabled()); });
     m_toolButtons << b;
   }
 }
