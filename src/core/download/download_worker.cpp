@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "download/chapter_list.h"
+#include "download/chapter_saver.h"
 #include "download/chapter_text.h"
 #include "fs/atomic_file.h"
 #include "library/book_files.h"
@@ -106,6 +107,10 @@ void TThreadDown::Execute() {
                                                     : db->blankChapters(m_job.bookId);
   if (!selection || selection->empty()) return;
 
+  ChapterSaver saver(m_env.paths, m_job.bookId, [this](library::Id id, std::int64_t count) {
+    std::lock_guard lock(m_reportMutex);
+    if (!stopped()) m_events.chapterStored(m_id, id, count);
+  });
   for (const library::Chapter& c : *selection) {
     if (!status(status::chapter(c.zhangjieName))) return;
     const std::string key = rules::geturlkey(c.zhangjieUrl);
@@ -114,13 +119,13 @@ void TThreadDown::Execute() {
       rule = m_env.siteRules->getdsbykey(key);
     }
     if (!rule) continue;
-    fetchChapter(*db, context, *rule, {c.zhangjieId, c.zhangjieName, c.zhangjieUrl});
+    fetchChapter(saver, context, *rule, {c.zhangjieId, c.zhangjieName, c.zhangjieUrl});
     if (m_shutdown.load()) return;
   }
 }
 
-void TThreadDown::fetchChapter(library::LibraryDb& db, rules::RuleContext& context,
-                               const rules::SiteRule& rule, const ChapterToFetch& chapter) {
+void TThreadDown::fetchChapter(ChapterSaver& saver, rules::RuleContext& context, const rules::SiteRule& rule,
+                               const ChapterToFetch& chapter) {
   const std::string page = fetchPage(context, chapter.zhangjieUrl, m_shutdown);
   FolderImageStore images(m_env.paths, std::to_string(m_job.bookId), std::to_string(chapter.zhangjieId),
                           m_env.settings);
@@ -128,16 +133,8 @@ void TThreadDown::fetchChapter(library::LibraryDb& db, rules::RuleContext& conte
   if (text.empty() || m_shutdown.load()) return;
 
   const std::int64_t count = text::zishutj(text);
-  std::error_code ec;
-  std::filesystem::create_directories(library::bookFolder(m_env.paths, m_job.bookId), ec);
-  // The file is complete on disk before the count says the chapter has text,
-  // so a chapter is never counted with a missing or torn file.
   text += "\r\n";
-  if (fs::writeFileAtomic(library::chapterTextPath(m_env.paths, m_job.bookId, chapter.zhangjieId), text))
-    return;
-  if (!db.setZishutongji(m_job.bookId, chapter.zhangjieId, count)) return;
-  std::lock_guard lock(m_reportMutex);
-  if (!stopped()) m_events.chapterStored(m_id, chapter.zhangjieId, count);
+  saver.save(chapter.zhangjieId, std::move(text), count);
 }
 
 }  // namespace tml::download

@@ -24,6 +24,7 @@ class LibraryDb;
 namespace tml::download {
 
 struct ChapterToFetch;
+class ChapterSaver;
 
 // What every worker needs besides its job.
 struct WorkerEnv {
@@ -63,7 +64,7 @@ class TThreadDown {
   // Hands an event over unless the worker was stopped; false when it was.
   bool status(const std::string& text);
   void finished();
-  void fetchChapter(library::LibraryDb& db, rules::RuleContext& context, const rules::SiteRule& rule,
+  void fetchChapter(ChapterSaver& saver, rules::RuleContext& context, const rules::SiteRule& rule,
                     const ChapterToFetch& chapter);
 
   const WorkerId m_id;

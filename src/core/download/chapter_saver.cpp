@@ -1,0 +1,66 @@
+#include "download/chapter_saver.h"
+
+#include <filesystem>
+
+#include "fs/atomic_file.h"
+#include "library/book_files.h"
+#include "library/library_db.h"
+
+namespace tml::download {
+
+ChapterSaver::ChapterSaver(fs::AppPaths paths, library::Id bookId, Stored stored)
+    : m_paths(std::move(paths)), m_bookId(bookId), m_stored(std::move(stored)) {
+  m_thread = std::thread([this] { run(); });
+}
+
+ChapterSaver::~ChapterSaver() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_closing = true;
+  }
+  m_cv.notify_all();
+  if (m_thread.joinable()) m_thread.join();
+}
+
+void ChapterSaver::save(library::Id zhangjieId, std::string fileBytes, std::int64_t count) {
+  std::unique_lock lock(m_mutex);
+  m_cv.wait(lock, [this] { return m_queue.empty(); });
+  m_queue.push_back({zhangjieId, std::move(fileBytes), count});
+  m_cv.notify_all();
+}
+
+void ChapterSaver::finish() {
+  std::unique_lock lock(m_mutex);
+  m_cv.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+}
+
+void ChapterSaver::run() {
+  std::unique_ptr<library::LibraryDb> db;
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(m_mutex);
+      m_cv.wait(lock, [this] { return !m_queue.empty() || m_closing; });
+      if (m_queue.empty()) return;
+      job = std::move(m_queue.front());
+      m_queue.pop_front();
+      m_busy = true;
+    }
+    m_cv.notify_all();
+    if (!db) db = library::LibraryDb::open(m_paths.libraryFile());
+    std::error_code ec;
+    std::filesystem::create_directories(library::bookFolder(m_paths, m_bookId), ec);
+    // A failed write or statement leaves the chapter blank for the next update.
+    if (db && !fs::writeFileAtomic(library::chapterTextPath(m_paths, m_bookId, job.zhangjieId), job.bytes) &&
+        db->setZishutongji(m_bookId, job.zhangjieId, job.count)) {
+      m_stored(job.zhangjieId, job.count);
+    }
+    {
+      std::lock_guard lock(m_mutex);
+      m_busy = false;
+    }
+    m_cv.notify_all();
+  }
+}
+
+}  // namespace tml::download
