@@ -61,6 +61,7 @@ class BookshelfTest : public QObject {
   void categoryMovesRenumberPaix();
   void dragAndDropFollowsTheDropRules();
   void deleteKeyAndNoticesWithoutABook();
+  void editingABookAndDeletingOneBeingUpdated();
 };
 
 void BookshelfTest::drawsTheLibraryWithUnreadCounts() {
@@ -329,6 +330,37 @@ void BookshelfTest::deleteKeyAndNoticesWithoutABook() {
                         QStringLiteral("确实要删除当前分类？删除的同时将删除分类下所有小说！"),
                         QStringLiteral("确认要删除当前小说？"), QStringLiteral("当前没有选中小说!"),
                         QStringLiteral("当前没有选中小说!")}));
+}
+
+void BookshelfTest::editingABookAndDeletingOneBeingUpdated() {
+  test::GuiFixture f;
+  const auto a = f.category("A");
+  const auto b = f.category("B");
+  const auto x = f.book(a, "X");
+  f.book(b, "W");
+  f.chapter(x, "一");
+  auto& w = f.start();
+  auto* shelf = w.bookshelf();
+  ShelfNode* node = shelf->getbn(x);
+  shelf->setEditnode(node);
+  shelf->editbook_do(QStringLiteral("新名"), QStringLiteral("新作者"), 1, QStringLiteral("http://b.test/"),
+                     QStringLiteral("B"));
+  QCOMPARE(childTexts(shelf->getbtn(QStringLiteral("B"))), (QStringList{"W", "新名(1)"}));
+  QVERIFY(node->bold);
+  const auto stored = f.db().book(x)->value();
+  QCOMPARE(stored.bookName, std::string("新名"));
+  QCOMPARE(stored.authorName, std::string("新作者"));
+  QCOMPARE(stored.muluUrl, std::string("http://b.test/"));
+  QCOMPARE(stored.downType, 1);
+  QCOMPARE(stored.typeId, b);
+
+  int stops = 0;
+  w.stopDownload = [&] { ++stops; };
+  shelf->setBookUpdating(node, true);
+  QCOMPARE(node->icon, 3);
+  shelf->delebook(node, true);
+  QCOMPARE(stops, 1);
+  QVERIFY(!shelf->getbn(x));
 }
 
 TML_GUI_TEST_MAIN(BookshelfTest)

@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -41,6 +43,7 @@ class MainWindowTest : public QObject {
   void closeWithoutQuestionEndsProgram();
   void closeHidesToTray();
   void bossKeyHidesEverythingAndRestores();
+  void trayIconAndMenu();
   void hotKeysGrabOnX11();
   void autostartEntryFollowsSetting();
   void aboutAddressOpensOnlyWebAddresses();
@@ -276,6 +279,28 @@ void MainWindowTest::bossKeyHidesEverythingAndRestores() {
   w.hotKeyActivated(1);
   QVERIFY(w.isVisible());
   QVERIFY(!w.bosshidden());
+}
+
+void MainWindowTest::trayIconAndMenu() {
+  test::GuiFixture f;
+  auto& w = f.start();
+  QCOMPARE(w.tray()->icon()->toolTip(), QStringLiteral("墨舟阁"));
+  QStringList entries;
+  for (QAction* a : w.tray()->menu()->actions()) entries << a->text();
+  QCOMPARE(entries, (QStringList{"显示/隐藏 界面", "解锁/锁定 字幕", "选项配置", "意见反馈", "退出"}));
+  QAction* toggle = w.tray()->menu()->actions().at(0);
+  toggle->trigger();
+  QVERIFY(!w.isVisible());
+  // A left click shows the window again.
+  w.tray()->activated(QSystemTrayIcon::Trigger);
+  QVERIFY(w.isVisible());
+  w.tray()->activated(QSystemTrayIcon::Context);
+  QVERIFY(w.isVisible());
+  QVERIFY(!w.tray()->menu()->actions().at(2)->isEnabled());  // options dialog not built yet
+  int ended = 0;
+  w.quitProgram = [&] { ++ended; };
+  w.tray()->menu()->actions().at(4)->trigger();
+  QCOMPARE(ended, 1);
 }
 
 void MainWindowTest::hotKeysGrabOnX11() {
