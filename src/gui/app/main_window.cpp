@@ -22,6 +22,7 @@
 #include "app/about_dialog.h"
 #include "app/close_dialog.h"
 #include "app/commands.h"
+#include "app/features.h"
 #include "app/global_hotkeys.h"
 #include "app/icons.h"
 #include "app/message_geometry.h"
@@ -85,6 +86,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
   m_startup.add("connectioncreat", [this] { connectioncreat(); });
   m_startup.add("drawbookpanel", [this] { m_bookshelf->drawbookpanel(); });
   m_startup.add("loadSiteRules", [this] { m_siteRules->load(m_options.paths.rulePackFile()); });
+  installFeatures(*this);
 }
 
 QWidget* MainWindow::buildTitleRow() {

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace tml::gui {
+
+class MainWindow;
+
+// Wires the features that live outside the main window's own files (reader,
+// downloads, search, speech...) into a newly built main window: each adds its
+// commands' work, its dialogs (registerDialog) and its start-up steps
+// (startupSequence, run in the order added, after loading the site rules).
+// Called once at the end of the main window's construction.
+void installFeatures(MainWindow& window);
+
+}  // namespace tml::gui

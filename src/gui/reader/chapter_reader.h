@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "library/library_types.h"
+#include "reader/page_command.h"
+
+class QUrl;
+
+namespace tml::gui {
+
+class ChapterView;
+class MainWindow;
+struct ShelfNode;
+
+// The chapter view in webem: opening a book, showing the selected chapter
+// through book/bank.html, moving between chapters and the page commands of
+// the browser pages. The decisions are the reader core's; this class moves
+// them between the lists, the library and the browser.
+class ChapterReader : public QObject {
+  Q_OBJECT
+ public:
+  explicit ChapterReader(MainWindow& window);
+
+  // viewbook: opens the book in "当前阅读" (node looked up when null).
+  void viewbook(library::Id bookId, ShelfNode* node = nullptr);
+  // zjview: shows the chapter selected in the active pane's list.
+  void zjview();
+  // zjviewt: "next", "last", "noread", "first", "end".
+  void zjviewt(const QString& where);
+  // urlactdo: runs a page command address (about:blank?[act/...]...).
+  void urlactdo(const QString& address);
+
+  // The add-book dialog, when it exists; a caught addbook does nothing until then.
+  std::function<void(const reader::AddBookRequest&)> openAddBook;
+
+ Q_SIGNALS:
+  // The page was filled with a chapter (for tests and the speech feature).
+  void chapterShown(qint64 bookId, qint64 zhangjieId);
+  // An addbook command was caught.
+  void addBookRequested(const QString& bookName, const QString& bookUrl);
+
+ private:
+  ChapterView* activeList() const;
+  void pageLoaded(bool ok);
+  void zjviewxx();
+  void fillBody(const QString& bodyHtml);
+
+  MainWindow& m_window;
+};
+
+}  // namespace tml::gui
