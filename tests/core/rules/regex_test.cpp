@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tml::rules {
@@ -100,6 +101,30 @@ TEST(Regex, EscapedBytesReadAsOneCharacterAndComeBackUnchanged) {
   EXPECT_EQ((*found)[0].groups[0],
             "a\xED\xB2\x81"
             "b");
+}
+
+TEST(Regex, ThreadsMatchAtTheSameTime) {
+  // Each thread has its own cache and limits; a compiled pattern may still be
+  // handed from one thread to another.
+  std::string text;
+  for (int i = 0; i < 2000; ++i)
+    text += "<a href=\"" + std::to_string(i) + ".html\">c" + std::to_string(i) + "</a>";
+  auto shared = Regex::compile("<a href=\"(\\d+)\\.html\">(.*?)</a>");
+  ASSERT_TRUE(shared);
+  std::vector<std::size_t> counts(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < counts.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        auto own = Regex::compile(round % 2 ? "c(\\d+)<" : "<a href=\"(\\d+)\\.html\">(.*?)</a>");
+        auto a = own->findAll(text);
+        auto b = shared->findAll(text);
+        if (a && b && a->size() == 2000 && b->size() == 2000 && (*b)[1999].groups[1] == "c1999") ++counts[t];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(counts, std::vector<std::size_t>(4, 20));
 }
 
 TEST(Regex, HostilePatternsOnALargePageGiveUp) {
