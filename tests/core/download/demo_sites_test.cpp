@@ -6,6 +6,7 @@
 #include "dev_server.h"
 #include "download/chapter_text.h"
 #include "download/toc_parse.h"
+#include "rules/rule_pack.h"
 #include "rules/site_rule.h"
 #include "support/temp_dir.h"
 #include "text/codec.h"
@@ -111,6 +112,15 @@ TEST_F(DemoSites, ChapterPagesBecomeTheirTextWithImagesStored) {
   EXPECT_EQ(home.read("book/1/1/0.png"), devserver::pngBytes());
   EXPECT_EQ(home.read("book/1/1/1.jpg"), devserver::jpegBytes());
   EXPECT_EQ(home.read("book/1/7/0.png"), devserver::pngBytes());
+}
+
+TEST_F(DemoSites, ServiceOffersThePackOnlyToOlderClients) {
+  const auto& service = s_server->service();
+  const std::string offer = "<si>1</si><st>" + service.packUrl() + "</st>";
+  const std::pair<const char*, bool> cases[] = {
+      {"0", true}, {"", true}, {"x", true}, {"1", false}, {"7", false}};
+  for (const auto& [stv, offered] : cases) EXPECT_EQ(service.setReply(stv) == offer, offered) << stv;
+  EXPECT_FALSE(rules::packBlock(s_root->read("service/bookset.dat"), 1)->empty());
 }
 
 }  // namespace
