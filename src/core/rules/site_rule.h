@@ -22,8 +22,9 @@ struct SiteRule {
 };
 
 // geturlkey: the site key of an address (http://www.p.q/book/12/ -> .p.q,
-// http://p.q:8080/ -> .p.q:8080). Works on local-code-page or UTF-8 bytes
-// alike (GBK trail bytes are stepped over); only ASCII letters are lower-cased.
+// http://p.q:8080/ -> .p.q:8080). The address is in the local code page, like
+// the pack (an ASCII address reads the same in UTF-8); only ASCII letters are
+// lower-cased and GBK trail bytes are never taken for letters or slashes.
 std::string geturlkey(std::string_view url);
 
 // shh: every "{{br}}" becomes CR LF.
