@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
+#include <filesystem>
 
 #include "app/autostart.h"
 #include "app/close_dialog.h"
@@ -354,6 +355,10 @@ void MainWindowTest::autostartEntryFollowsSetting() {
   const auto entry = f.folder().path() / "autostart" / "tomeloft.desktop";
   QCOMPARE(QString::fromStdString(app::autostartTarget(entry).string()),
            QString::fromStdString(w.paths().root().string() + "/tomeloft"));
+  // The options dialog turns it off and applies it.
+  w.settings().set(settings::autostart, "0");
+  w.usesetx();
+  QVERIFY(!std::filesystem::exists(entry));
 }
 
 void MainWindowTest::aboutAddressOpensOnlyWebAddresses() {

@@ -161,6 +161,9 @@ class MainWindow : public QMainWindow {
   bool bosshidden() const { return m_bosshidden; }
   void hotKeyActivated(int id);
   bool newhotkey(int id, const QString& text);
+  // usesetx: applies what the options dialog changed (autorun, the three hot
+  // keys, the caption lock) without writing anything back.
+  void usesetx();
   void closeb();
   void endProgram();
   void registerDialog(DialogSlot slot, QWidget* dialog);

@@ -60,6 +60,17 @@ void MainWindow::useset() {
   if (plan.maximise) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
+void MainWindow::usesetx() {
+  settings::SettingsTable& s = *m_settings;
+  s.setwritable(false);
+  app::autostart(s.get(settings::autostart), m_options.executable, m_options.autostartDir);
+  newhotkey(1, QString::fromStdString(s.get(settings::showkey)));
+  newhotkey(2, QString::fromStdString(s.get(settings::capkey)));
+  newhotkey(3, QString::fromStdString(s.get(settings::bosskey)));
+  command(QStringLiteral("captionLock"))->setChecked(s.get(settings::lockcap) == "1");
+  s.setwritable(true);
+}
+
 bool MainWindow::newhotkey(int id, const QString& text) {
   if (!m_options.systemHotKeys) return false;
   return m_hotKeys->newhotkey(id, text);
