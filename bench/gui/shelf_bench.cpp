@@ -195,6 +195,14 @@ int main(int argc, char** argv) {
     mulu.push_back(ms(t));
   }
   const int rows = w->chapters()->muluModel()->size();
+  // Of which the library query alone.
+  std::vector<double> query;
+  for (int i = 0; i < 7; ++i) {
+    QElapsedTimer t;
+    t.start();
+    auto chapters = w->db()->shownChapters(bigBook, library::ChapterOrder::Paix);
+    query.push_back(ms(t));
+  }
 
   std::printf("main window built:                      %8.1f ms\n", built);
   std::printf("start to first paint (empty shelf):     %8.1f ms\n", painted);
@@ -204,6 +212,7 @@ int main(int argc, char** argv) {
               median(shelf));
   std::printf("drawmulu, %d chapters (%d rows):     %8.1f ms median (goal < 200)\n", kBigBookChapters, rows,
               median(mulu));
+  std::printf("  of which the library query:           %8.1f ms median\n", median(query));
 
   auto settle = [] {
     QElapsedTimer t;
