@@ -86,7 +86,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
   m_startup.add("connectioncreat", [this] { connectioncreat(); });
   m_startup.add("drawbookpanel", [this] { m_bookshelf->drawbookpanel(); });
   m_startup.add("loadSiteRules", [this] { m_siteRules->load(m_options.paths.rulePackFile()); });
-  installFeatures(*this);
+  if (m_options.withFeatures) installFeatures(*this);
 }
 
 QWidget* MainWindow::buildTitleRow() {

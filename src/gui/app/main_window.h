@@ -91,6 +91,9 @@ class MainWindow : public QMainWindow {
     std::filesystem::path keyFile;       // protects the proxy password
     bool systemHotKeys = true;           // tests run without grabbing the keyboard
     bool showTray = true;
+    // installFeatures at the end of construction; tests of the window's own
+    // parts leave the other features out.
+    bool withFeatures = true;
   };
 
   explicit MainWindow(Options options, QWidget* parent = nullptr);

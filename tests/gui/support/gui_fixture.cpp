@@ -64,6 +64,7 @@ gui::MainWindow& GuiFixture::start(bool show) {
   o.keyFile = m_folder.path() / "secret.key";
   o.systemHotKeys = false;
   o.showTray = false;
+  o.withFeatures = false;
   m_window = std::make_unique<gui::MainWindow>(o);
   m_window->quitProgram = [] {};
   m_window->runDeferredSteps();

@@ -37,7 +37,9 @@ class ModalResponder : public QObject {
 };
 
 // A temporary program folder with an empty library, and a main window over
-// it with its start-up steps run (no system hot keys, no tray icon).
+// it with its start-up steps run (no system hot keys, no tray icon, none of
+// the features that wire themselves in, so the window's own parts are tested
+// alone).
 class GuiFixture {
  public:
   explicit GuiFixture(bool createLibrary = true);
