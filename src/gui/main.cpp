@@ -7,7 +7,6 @@
 #include "app/main_window.h"
 #include "app/web_page.h"
 #include "fs/app_paths.h"
-#include "reader/reader_install.h"
 #include "settings/settings_table.h"
 
 int main(int argc, char* argv[]) {
@@ -36,7 +35,6 @@ int main(int argc, char* argv[]) {
   options.autostartDir = tml::app::defaultAutostartDir();
   options.keyFile = tml::settings::SettingsTable::defaultKeyFile();
   auto* window = new tml::gui::MainWindow(std::move(options));
-  tml::gui::installReader(*window);
   window->show();
   window->raise();
   const int rc = app.exec();

@@ -9,12 +9,12 @@
 #include "app/main_window.h"
 #include "app/pane_rules.h"
 #include "app/web_page.h"
+#include "library/book_files.h"
 #include "library/bookshelf_controller.h"
 #include "library/bookshelf_model.h"
 #include "library/chapter_list_controller.h"
 #include "library/chapter_model.h"
 #include "library/chapter_view.h"
-#include "library/book_files.h"
 #include "reader/chapter_html.h"
 #include "reader/navigation.h"
 
@@ -166,7 +166,8 @@ void ChapterReader::urlactdo(const QString& address) {
   const std::string decoded = reader::decodeBrowserAddress(address.toStdString());
   auto request = reader::urlactdo(decoded);
   if (!request) return;
-  Q_EMIT addBookRequested(QString::fromStdString(request->bookName), QString::fromStdString(request->bookUrl));
+  Q_EMIT addBookRequested(QString::fromStdString(request->bookName),
+                          QString::fromStdString(request->bookUrl));
   if (openAddBook) openAddBook(*request);
 }
 

@@ -144,7 +144,8 @@ bool DownloadController::startdown(ShelfNode* node, download::DownMode mode) {
   job.muluUrl = node->item.muluurl.toStdString();
   if (mode == download::DownMode::Selected) {
     ChapterModel* model = m_window.mululv()->chapterModel();
-    for (int row : m_window.mululv()->selectedRowList()) job.selectedIds.push_back(model->row(row).chapter.zhangjieId);
+    for (int row : m_window.mululv()->selectedRowList())
+      job.selectedIds.push_back(model->row(row).chapter.zhangjieId);
   }
   m_window.bookshelf()->setBookUpdating(node, true);
   panel(m_window, 0)->setText(QString::fromStdString(download::status::book(job.bookName)));
@@ -191,7 +192,9 @@ void DownloadController::setButtons(bool busy) {
     const bool update = a == m_window.command(QStringLiteral("update"));
     const bool all = a == m_window.command(QStringLiteral("updateAll"));
     if (!update && !all) continue;
-    const QString caption = busy ? QStringLiteral("停止更新") : update ? QStringLiteral("更新") : QStringLiteral("更新全部");
+    const QString caption = busy     ? QStringLiteral("停止更新")
+                            : update ? QStringLiteral("更新")
+                                     : QStringLiteral("更新全部");
     a->setText(caption);
     a->setIcon(style->standardIcon(busy ? QStyle::SP_BrowserStop : QStyle::SP_BrowserReload));
   }
@@ -224,7 +227,7 @@ void DownloadController::downtimeTimer() {
 }
 
 std::string DownloadController::fetchTocPage(const QString& muluurl, const rules::SiteRule& rule,
-                                         rules::RuleContext& context) {
+                                             rules::RuleContext& context) {
   // The fetch runs beside the window, which keeps handling events meanwhile.
   std::string page;
   QEventLoop loop;

@@ -1,0 +1,209 @@
+#include <QAction>
+#include <QApplication>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QWebEngineView>
+#include <filesystem>
+
+#include "fs/atomic_file.h"
+#include "library/book_files.h"
+#include "library/bookshelf_controller.h"
+#include "library/bookshelf_model.h"
+#include "library/chapter_list_controller.h"
+#include "library/chapter_model.h"
+#include "library/chapter_view.h"
+#include "reader/chapter_reader.h"
+#include "reader/download_controller.h"
+#include "reader/reader_install.h"
+#include "support/gui_fixture.h"
+#include "text/codec.h"
+
+using namespace tml;
+
+namespace {
+
+// A book of four chapters with texts, the shipped template in the program
+// folder, and the reader installed.
+struct ReaderSetup {
+  test::GuiFixture f;
+  library::Id bookId = 0;
+  std::vector<library::Id> ids;
+  gui::ReaderFeatures features;
+
+  ReaderSetup() {
+    std::filesystem::copy_file(std::filesystem::path(TML_SOURCE_DIR) / "data/skeleton/book/bank.html",
+                               f.folder() / "book/bank.html");
+    bookId = f.book(f.category("玄幻"), "星海行");
+    const char* names[] = {"第一章 江边风波", "第二章 夜雨", "第三章 <b>灯</b>", "第四章 归途"};
+    const fs::AppPaths paths{f.folder().path()};
+    for (int i = 0; i < 4; ++i) {
+      ids.push_back(f.chapter(bookId, names[i], "第一卷", "http://a.test/" + std::to_string(i) + ".html"));
+      const std::string text =
+          "　　第" + std::to_string(i + 1) +
+          "段，山风吹过，树叶沙沙作响。\r\n　　灯火在夜色中摇晃，他低声说道：“这条路还很长。”\r\n";
+      if (library::writeChapterText(paths, bookId, ids.back(), text)) qFatal("cannot write a chapter");
+      if (!f.db().setZishutongji(bookId, ids.back(), 40)) qFatal("cannot set a count");
+    }
+    f.start();
+    features = gui::installReader(w());
+  }
+  gui::MainWindow& w() { return f.window(); }
+  int unread() { return static_cast<int>(f.db().unreadCount(bookId).value()); }
+  int selected() { return w().mululv()->selectedRow(); }
+  // Waits for the page to show the chapter and returns the page's text.
+  QString shownText() {
+    QSignalSpy shown(features.reader, &gui::ChapterReader::chapterShown);
+    if (!shown.wait(20000)) return {};
+    QString text;
+    bool done = false;
+    w().webem()->page()->toPlainText([&](const QString& t) {
+      text = t;
+      done = true;
+    });
+    QTest::qWaitFor([&] { return done; }, 10000);
+    return text;
+  }
+};
+
+}  // namespace
+
+class ReaderViewTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void openingABookShowsAndMarksTheFirstChapter();
+  void movesBetweenChapters();
+  void latestUpdatesPaneShowsAndMarksRead();
+  void pageCommandsAreCaughtAndLinksFollowed();
+  void downloadStatusBarAndStop();
+};
+
+void ReaderViewTest::openingABookShowsAndMarksTheFirstChapter() {
+  ReaderSetup s;
+  QCOMPARE(s.unread(), 4);
+  gui::ShelfNode* node = s.w().bookshelf()->getbn(s.bookId);
+  s.w().command(QStringLiteral("readNovel"));  // present and enabled
+  QVERIFY(s.w().command(QStringLiteral("readNovel"))->isEnabled());
+  s.features.reader->viewbook(s.bookId, nullptr);
+  QCOMPARE(s.w().currentBook().id, s.bookId);
+  QCOMPARE(s.w().activepane(), 4);
+  QCOMPARE(s.selected(), 0);
+  const QString text = s.shownText();
+  QVERIFY2(text.contains(QStringLiteral("第一章 江边风波")), qPrintable(text));
+  QVERIFY(text.contains(QStringLiteral("第1段，山风吹过")));
+  QVERIFY(s.w().mululv()->chapterModel()->isRead(0));
+  QCOMPARE(s.unread(), 3);
+  QVERIFY(node->text.contains(QStringLiteral("(3)")));
+
+  // A screenshot of the default template for a person to look at.
+  if (qEnvironmentVariableIsSet("TML_SCREENSHOT")) {
+    s.w().resize(1180, 780);
+    QTest::qWait(1500);
+    QVERIFY(s.w().grab().save(qEnvironmentVariable("TML_SCREENSHOT")));
+  }
+}
+
+void ReaderViewTest::movesBetweenChapters() {
+  ReaderSetup s;
+  s.features.reader->viewbook(s.bookId);
+  s.shownText();
+  s.w().command(QStringLiteral("nextChapter"))->trigger();
+  QVERIFY(s.shownText().contains(QStringLiteral("第二章 夜雨")));
+  QCOMPARE(s.selected(), 1);
+  // The chapter name is text, never markup.
+  s.w().command(QStringLiteral("nextChapter"))->trigger();
+  QVERIFY(s.shownText().contains(QStringLiteral("第三章 <b>灯</b>")));
+  s.w().command(QStringLiteral("prevChapter"))->trigger();
+  s.shownText();
+  QCOMPARE(s.selected(), 1);
+  // First unread: chapter 4 (index 3); then "next" on the last one shows it again.
+  s.w().command(QStringLiteral("firstUnread"))->trigger();
+  s.shownText();
+  QCOMPARE(s.selected(), 3);
+  QCOMPARE(s.unread(), 0);
+  s.w().command(QStringLiteral("jumpNext"))->trigger();
+  QVERIFY(s.shownText().contains(QStringLiteral("第四章 归途")));
+  QCOMPARE(s.selected(), 3);
+  // Every chapter read: "noread" does nothing.
+  QSignalSpy shown(s.features.reader, &gui::ChapterReader::chapterShown);
+  s.w().command(QStringLiteral("jumpNoread"))->trigger();
+  QVERIFY(!shown.wait(1500));
+  // The template's own "上一章" link moves back.
+  s.w().command(QStringLiteral("jumpFirst"))->trigger();
+  s.shownText();
+  s.w().command(QStringLiteral("jumpEnd"))->trigger();
+  s.shownText();
+  s.w().webem()->page()->runJavaScript(
+      QStringLiteral("document.querySelector('a[href*=\"viewtype=last\"]').click();"));
+  QVERIFY(s.shownText().contains(QStringLiteral("第三章")));
+  QCOMPARE(s.selected(), 2);
+}
+
+void ReaderViewTest::latestUpdatesPaneShowsAndMarksRead() {
+  ReaderSetup s;
+  s.w().topbpClick(3);
+  s.w().chapters()->drawnewdlv();
+  gui::ChapterView* latest = s.w().newdlv();
+  QCOMPARE(latest->chapterModel()->size(), 4);
+  latest->selectOnly(2);
+  const library::Id shownId = latest->chapterModel()->row(2).chapter.zhangjieId;
+  QVERIFY(
+      s.shownText().contains(QString::fromStdString(latest->chapterModel()->row(2).chapter.zhangjieName)));
+  QCOMPARE(s.f.db().readState(s.bookId, shownId).value(), 1);
+  QCOMPARE(s.unread(), 3);
+  // "阅读本书" opens the row's book.
+  s.w().command(QStringLiteral("readBook"))->trigger();
+  QCOMPARE(s.w().currentBook().id, s.bookId);
+  QCOMPARE(s.w().activepane(), 4);
+}
+
+void ReaderViewTest::pageCommandsAreCaughtAndLinksFollowed() {
+  ReaderSetup s;
+  QSignalSpy added(s.features.reader, &gui::ChapterReader::addBookRequested);
+  const auto page = s.f.folder() / "book/links.html";
+  QVERIFY(!fs::writeFileAtomic(
+      page,
+      text::utf8ToGbk(
+          "<html><head><meta charset=gbk></head><body>"
+          "<a id=add href=\"about:blank?[act/addbook][bookname/星海行][bookurl/http://a.test/b/]\">加入</a>"
+          "<a id=other href=\"about:blank?[act/uskin]\">皮肤</a>"
+          "<a id=plain href=\"book/nowhere.html?x=1\">普通</a></body></html>")));
+  QSignalSpy loaded(s.w().webem(), &QWebEngineView::loadFinished);
+  s.w().webem()->load(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+  QVERIFY(loaded.wait(20000));
+  s.w().webem()->page()->runJavaScript(QStringLiteral("document.getElementById('add').click();"));
+  QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 10000);
+  QCOMPARE(added.at(0).at(0).toString(), QStringLiteral("星海行"));
+  QCOMPARE(added.at(0).at(1).toString(), QStringLiteral("http://a.test/b/"));
+  s.w().webem()->page()->runJavaScript(QStringLiteral("document.getElementById('other').click();"));
+  QTest::qWait(500);
+  QCOMPARE(added.count(), 1);
+  QVERIFY(s.w().webem()->url().toString().endsWith(QStringLiteral("links.html")));
+  // An ordinary link is followed.
+  s.w().webem()->page()->runJavaScript(QStringLiteral("document.getElementById('plain').click();"));
+  QTRY_VERIFY_WITH_TIMEOUT(s.w().webem()->url().toString().contains(QStringLiteral("nowhere.html")), 10000);
+}
+
+void ReaderViewTest::downloadStatusBarAndStop() {
+  ReaderSetup s;
+  // A book whose site has no rule: the worker ends at once and the window is idle again.
+  gui::ShelfNode* node = s.w().bookshelf()->getbn(s.bookId);
+  QSignalSpy ended(s.features.downloads, &gui::DownloadController::downloadEnded);
+  QVERIFY(s.features.downloads->startdown(node, download::DownMode::Full));
+  QVERIFY(s.w().downloadRunning());
+  QCOMPARE(s.w().command(QStringLiteral("update"))->text(), QStringLiteral("停止更新"));
+  QVERIFY(ended.wait(10000));
+  QVERIFY(!s.w().downloadRunning());
+  QCOMPARE(s.w().command(QStringLiteral("update"))->text(), QStringLiteral("更新"));
+  QCOMPARE(s.w().command(QStringLiteral("updateAll"))->text(), QStringLiteral("更新全部"));
+  QCOMPARE(node->icon, 2);
+
+  // Update all visits the shelf and switches its timer off at the end.
+  s.w().command(QStringLiteral("updateAll"))->trigger();
+  QVERIFY(s.features.downloads->updateAllActive());
+  QTRY_VERIFY_WITH_TIMEOUT(!s.features.downloads->updateAllActive(), 10000);
+  QVERIFY(!s.w().downloadRunning());
+}
+
+TML_GUI_TEST_MAIN(ReaderViewTest)
+#include "reader_view_test.moc"
