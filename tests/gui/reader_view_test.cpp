@@ -191,11 +191,11 @@ void ReaderViewTest::downloadStatusBarAndStop() {
   QSignalSpy ended(s.features.downloads, &gui::DownloadController::downloadEnded);
   QVERIFY(s.features.downloads->startdown(node, download::DownMode::Full));
   QVERIFY(s.w().downloadRunning());
-  QCOMPARE(s.w().command(QStringLiteral("update"))->text(), QStringLiteral("停止更新"));
+  QCOMPARE(s.w().command(QStringLiteral("update"))->iconText(), QStringLiteral("停止更新"));
   QVERIFY(ended.wait(10000));
   QVERIFY(!s.w().downloadRunning());
-  QCOMPARE(s.w().command(QStringLiteral("update"))->text(), QStringLiteral("更新"));
-  QCOMPARE(s.w().command(QStringLiteral("updateAll"))->text(), QStringLiteral("更新全部"));
+  QCOMPARE(s.w().command(QStringLiteral("update"))->iconText(), QStringLiteral("更新"));
+  QCOMPARE(s.w().command(QStringLiteral("updateAll"))->iconText(), QStringLiteral("更新全部"));
   QCOMPARE(node->icon, 2);
 
   // Update all visits the shelf and switches its timer off at the end.

@@ -195,7 +195,7 @@ void DownloadController::setButtons(bool busy) {
     const QString caption = busy     ? QStringLiteral("停止更新")
                             : update ? QStringLiteral("更新")
                                      : QStringLiteral("更新全部");
-    a->setText(caption);
+    a->setIconText(caption);  // the toolbar caption; the menu entry keeps its text
     a->setIcon(style->standardIcon(busy ? QStyle::SP_BrowserStop : QStyle::SP_BrowserReload));
   }
 }
