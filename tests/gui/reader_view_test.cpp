@@ -76,6 +76,7 @@ class ReaderViewTest : public QObject {
   void latestUpdatesPaneShowsAndMarksRead();
   void pageCommandsAreCaughtAndLinksFollowed();
   void downloadStatusBarAndStop();
+  void storedImagesShow();
 };
 
 void ReaderViewTest::openingABookShowsAndMarksTheFirstChapter() {
@@ -203,6 +204,38 @@ void ReaderViewTest::downloadStatusBarAndStop() {
   QVERIFY(s.features.downloads->updateAllActive());
   QTRY_VERIFY_WITH_TIMEOUT(!s.features.downloads->updateAllActive(), 10000);
   QVERIFY(!s.w().downloadRunning());
+}
+
+void ReaderViewTest::storedImagesShow() {
+  ReaderSetup s;
+  // A chapter as the download worker stores it: a tag pointing into the
+  // chapter's image folder, with backslashes.
+  const fs::AppPaths paths{s.f.folder().path()};
+  const library::Id id = s.ids[0];
+  const auto folder = library::chapterImageFolder(paths, s.bookId, id);
+  std::filesystem::create_directories(folder);
+  const unsigned char png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d,
+                               0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
+                               0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00,
+                               0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0,
+                               0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99, 0x3d, 0x1d, 0x00, 0x00,
+                               0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  QVERIFY(
+      !fs::writeFileAtomic(folder / "0.png", std::string(reinterpret_cast<const char*>(png), sizeof png)));
+  const std::string tag = "<img src=\"" + std::to_string(s.bookId) + "\\" + std::to_string(id) + "\\0.png\">";
+  QVERIFY(!fs::writeFileAtomic(library::chapterTextPath(paths, s.bookId, id), tag + "\r\n"));
+  s.features.reader->viewbook(s.bookId);
+  s.shownText();
+  int width = -1;
+  QTRY_VERIFY_WITH_TIMEOUT(
+      [&] {
+        s.w().webem()->page()->runJavaScript(
+            QStringLiteral("document.images.length ? document.images[0].naturalWidth : -2"),
+            [&](const QVariant& v) { width = v.toInt(); });
+        QTest::qWait(100);
+        return width == 1;
+      }(),
+      10000);
 }
 
 TML_GUI_TEST_MAIN(ReaderViewTest)
