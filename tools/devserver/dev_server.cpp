@@ -63,6 +63,7 @@ bool DevServer::start(const DevServerOptions& options, std::string* error) {
   }
   m_sites = std::make_unique<DevSites>(port, options.books, options.chapters);
   m_service = std::make_unique<Service>(options.root, *m_sites, options.packVersion);
+  m_portal = std::make_unique<Portal>(*m_sites);
   if (!m_service->preparePack(error)) {
     m_servers.clear();
     return false;
@@ -70,6 +71,7 @@ bool DevServer::start(const DevServerOptions& options, std::string* error) {
   for (std::size_t i = 0; i < m_servers.size(); ++i)
     addSiteRoutes(*m_servers[i], *m_sites, siteInfos()[i].kind);
   m_service->install(*m_servers[0]);
+  m_portal->install(*m_servers[0]);
   for (auto& s : m_servers) m_threads.emplace_back([server = s.get()] { server->listen_after_bind(); });
   // A stop before a server runs its loop would be lost, so wait for the loops.
   for (auto& s : m_servers) {

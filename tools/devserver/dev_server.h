@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "portal.h"
 #include "service.h"
 #include "sites.h"
 
@@ -47,6 +48,7 @@ class DevServer {
   std::vector<std::thread> m_threads;
   std::unique_ptr<DevSites> m_sites;
   std::unique_ptr<Service> m_service;
+  std::unique_ptr<Portal> m_portal;
 };
 
 }  // namespace tml::devserver

@@ -81,6 +81,8 @@ std::string replaceAll(std::string s, std::string_view from, std::string_view to
   return s;
 }
 
+}  // namespace
+
 std::string escapeHtml(std::string_view s) {
   std::string out;
   for (char c : s) {
@@ -103,8 +105,6 @@ std::string escapeHtml(std::string_view s) {
   }
   return out;
 }
-
-}  // namespace
 
 std::string_view pngBytes() { return {reinterpret_cast<const char*>(kPng), sizeof kPng}; }
 std::string_view jpegBytes() { return {reinterpret_cast<const char*>(kJpeg), sizeof kJpeg}; }
