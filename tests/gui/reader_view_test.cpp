@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -10,13 +11,16 @@
 #include "library/book_files.h"
 #include "library/bookshelf_controller.h"
 #include "library/bookshelf_model.h"
+#include "library/bookshelf_view.h"
 #include "library/chapter_list_controller.h"
 #include "library/chapter_model.h"
 #include "library/chapter_view.h"
 #include "reader/chapter_reader.h"
 #include "reader/download_controller.h"
 #include "reader/reader_install.h"
+#include "rules/site_rule.h"
 #include "support/gui_fixture.h"
+#include "support/http_server.h"
 #include "text/codec.h"
 
 using namespace tml;
@@ -77,6 +81,7 @@ class ReaderViewTest : public QObject {
   void pageCommandsAreCaughtAndLinksFollowed();
   void downloadStatusBarAndStop();
   void storedImagesShow();
+  void updateButtonStopsARunningWorker();
 };
 
 void ReaderViewTest::openingABookShowsAndMarksTheFirstChapter() {
@@ -236,6 +241,44 @@ void ReaderViewTest::storedImagesShow() {
         return width == 1;
       }(),
       10000);
+}
+
+void ReaderViewTest::updateButtonStopsARunningWorker() {
+  test::HttpServer server;
+  ReaderSetup s;
+  // A site whose table of contents never arrives keeps the worker busy.
+  const library::Id book =
+      s.f.db()
+          .insertBook(s.f.db().categories()->front().typeId, "慢书", "某人", server.url("/slow/index.html"))
+          .value();
+  server.get("/slow/index.html", [&](const httplib::Request&, httplib::Response& res) {
+    server.stallUntilStopped();
+    res.status = 500;
+  });
+  std::string rule = "<dw><wk>" + rules::geturlkey(server.baseUrl()) + "</wk>";
+  for (int i = 0; i < 11; ++i) rule += "<s" + std::to_string(i) + ">x</s" + std::to_string(i) + ">";
+  s.w().siteRules().replace(std::make_shared<rules::SiteRules>(rule + "</dw>"));
+  s.w().bookshelf()->drawbookpanel();
+  s.features.reader->viewbook(book);
+  QCOMPARE(s.w().currentBook().id, book);
+
+  s.w().command(QStringLiteral("update"))->trigger();
+  QVERIFY(s.w().downloadRunning());
+  gui::ShelfNode* node = s.w().bookshelf()->getbn(book);
+  QCOMPARE(node->icon, 3);
+  QTRY_COMPARE_WITH_TIMEOUT(s.w().downsb()->findChild<QLabel*>(QStringLiteral("downsb1"))->text(),
+                            QStringLiteral("更新章节列表..."), 10000);
+  // A second start is refused with a notice while the worker runs.
+  test::ModalResponder responder;
+  s.w().bookshelf()->view()->setCurrentIndex(s.w().bookshelf()->model()->indexOf(node));
+  s.w().command(QStringLiteral("downloadUpdates"))->trigger();
+  QCOMPARE(responder.messages, QStringList{QStringLiteral("当前有小说正在更新，不可以同时更新多本小说!")});
+
+  s.w().command(QStringLiteral("update"))->trigger();  // the button now reads "停止更新"
+  QVERIFY(!s.w().downloadRunning());
+  QCOMPARE(s.w().downsb()->findChild<QLabel*>(QStringLiteral("downsb1"))->text(), QStringLiteral("更新停止"));
+  QCOMPARE(s.w().command(QStringLiteral("update"))->iconText(), QStringLiteral("更新"));
+  QCOMPARE(node->icon, 2);
 }
 
 TML_GUI_TEST_MAIN(ReaderViewTest)
