@@ -54,9 +54,15 @@ QLabel* panel(MainWindow& w, int n) {
 }  // namespace
 
 DownloadController::DownloadController(MainWindow& window)
-    : QObject(&window), m_window(window), m_events(std::make_unique<Events>(*this)) {
+    : QObject(&window),
+      m_window(window),
+      m_settings(
+          std::make_unique<settings::SettingsTable>(window.paths().settingsFile(), std::filesystem::path())),
+      m_rules(std::make_unique<rules::SiteRuleStore>()),
+      m_events(std::make_unique<Events>(*this)) {
+  m_settings->setwritable(false);
   m_downloader = std::make_unique<download::Downloader>(
-      download::WorkerEnv{window.paths(), &window.siteRules(), &window.settings()}, *m_events);
+      download::WorkerEnv{window.paths(), m_rules.get(), m_settings.get()}, *m_events);
   m_downtime = new QTimer(this);
   m_downtime->setInterval(100);
   connect(m_downtime, &QTimer::timeout, this, &DownloadController::downtimeTimer);
@@ -147,6 +153,8 @@ bool DownloadController::startdown(ShelfNode* node, download::DownMode mode) {
     for (int row : m_window.mululv()->selectedRowList())
       job.selectedIds.push_back(model->row(row).chapter.zhangjieId);
   }
+  for (int n = 0; n < settings::kSettingCount; ++n) m_settings->set(n, m_window.settings().get(n));
+  m_rules->replace(m_window.siteRules().snapshot());
   m_window.bookshelf()->setBookUpdating(node, true);
   panel(m_window, 0)->setText(QString::fromStdString(download::status::book(job.bookName)));
   panel(m_window, 1)->setText(QString::fromUtf8(download::status::kStart));

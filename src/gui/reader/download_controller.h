@@ -8,6 +8,10 @@
 
 class QTimer;
 
+namespace tml::settings {
+class SettingsTable;
+}
+
 namespace tml::gui {
 
 class MainWindow;
@@ -49,6 +53,10 @@ class DownloadController : public QObject {
   std::string fetchTocPage(const QString& muluurl, const rules::SiteRule& rule, rules::RuleContext& context);
 
   MainWindow& m_window;
+  // The worker outlives nothing of the window's: it reads its own copy of the
+  // options (proxy entries) and of the site rules, both refreshed at each start.
+  std::unique_ptr<settings::SettingsTable> m_settings;
+  std::unique_ptr<rules::SiteRuleStore> m_rules;
   std::unique_ptr<Events> m_events;
   std::unique_ptr<download::Downloader> m_downloader;
   QTimer* m_downtime;
