@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <iterator>
 #include <utility>
 
 #include "fs/app_paths.h"
@@ -414,34 +415,22 @@ DbResult<std::vector<LatestChapter>> LibraryDb::latestChapters(int limit) {
 }
 
 DbResult<std::vector<Chapter>> LibraryDb::shownChapters(Id bookId, ChapterOrder order) {
-  switch (order) {
-    case ChapterOrder::Paix:
-      return rows<Chapter>(
-          readChapterRow,
-          "SELECT " TML_CHAPTER_COLUMNS
-          " FROM book_zhangjie WHERE bookid = ?1 AND shifuxianshi > 0 ORDER BY paix, zhangjieid",
-          bookId);
-    case ChapterOrder::Name:
-      return rows<Chapter>(readChapterRow,
-                           "SELECT " TML_CHAPTER_COLUMNS
-                           " FROM book_zhangjie WHERE bookid = ?1 AND shifuxianshi > 0 "
-                           "ORDER BY zhangjiename, zhangjieid",
-                           bookId);
-    case ChapterOrder::AddTime:
-      return rows<Chapter>(
-          readChapterRow,
-          "SELECT " TML_CHAPTER_COLUMNS
-          " FROM book_zhangjie WHERE bookid = ?1 AND shifuxianshi > 0 ORDER BY addtime, zhangjieid",
-          bookId);
-    case ChapterOrder::Url:
-      return rows<Chapter>(readChapterRow,
-                           "SELECT " TML_CHAPTER_COLUMNS
-                           " FROM book_zhangjie WHERE bookid = ?1 AND shifuxianshi > 0 "
-                           "ORDER BY zhangjieurl, zhangjieid",
-                           bookId);
+#define TML_SHOWN_CHAPTERS \
+  "SELECT " TML_CHAPTER_COLUMNS " FROM book_zhangjie WHERE bookid = ?1 AND shifuxianshi > 0 ORDER BY "
+  // One cached statement per order, at the index of the order's value.
+  static constexpr const char* kByOrder[] = {
+      TML_SHOWN_CHAPTERS "paix, zhangjieid",
+      TML_SHOWN_CHAPTERS "zhangjiename, zhangjieid",
+      TML_SHOWN_CHAPTERS "addtime, zhangjieid",
+      TML_SHOWN_CHAPTERS "zhangjieurl, zhangjieid",
+  };
+#undef TML_SHOWN_CHAPTERS
+  const auto index = static_cast<std::size_t>(order);
+  if (index >= std::size(kByOrder)) {
+    m_error = "unknown chapter order";
+    return std::nullopt;
   }
-  m_error = "unknown chapter order";
-  return std::nullopt;
+  return rows<Chapter>(readChapterRow, kByOrder[index], bookId);
 }
 
 DbResult<std::vector<Chapter>> LibraryDb::filteredChapters(Id bookId) {

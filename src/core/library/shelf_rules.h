@@ -16,7 +16,9 @@ struct NodeCaption {
   bool bold = false;
 };
 
-// redrawbook: the name, or name + "(" + n + ")" in bold while n is not 0.
+// redrawbook and the tree drawing: the name, or name + "(" + n + ")" while
+// n is not 0. A node that shows a count is drawn bold, so a count that has
+// drifted below 0 is bold too.
 NodeCaption bookCaption(std::string_view bookName, std::int64_t unreadCount);
 
 // After one chapter's read state changed (zjrschangeview) the count stays
@@ -32,9 +34,9 @@ struct ShelfNode {
   Id categoryId = 0;  // a book's category
 };
 
-// Whether dragging s onto t may drop: t is a category or a book other than s
-// and other than s's own category, and s is not shallower than t (a category
-// cannot land on a book).
+// Whether dragging s onto t may drop: s and t are categories or books (the
+// root is never dragged nor a target), t is not s and not s's own category,
+// and s is not shallower than t (a category cannot land on a book).
 bool shelfDropAllowed(const ShelfNode& s, const ShelfNode& t);
 
 enum class ShelfMove {

@@ -1,12 +1,12 @@
 #include "library/bookshelf_controller.h"
 
 #include "app/main_window.h"
-#include "app/shelf_rules.h"
 #include "fs/atomic_file.h"
 #include "library/bookshelf_model.h"
 #include "library/bookshelf_view.h"
 #include "library/category_dialog.h"
 #include "library/library_db.h"
+#include "library/shelf_rules.h"
 
 namespace tml::gui {
 
@@ -14,6 +14,14 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string u8(const QString& q) { return q.toStdString(); }
+
+// The node as the core's drop and move rules see it.
+library::ShelfNode ruleNode(const ShelfNode* n) {
+  using K = library::ShelfNodeKind;
+  if (n->isCategory()) return {K::Category, n->item.id, 0};
+  if (n->isBook()) return {K::Book, n->item.id, n->parent ? n->parent->item.id : 0};
+  return {};
+}
 
 }  // namespace
 
@@ -70,7 +78,7 @@ void BookshelfController::drawbookpanelx(library::Id typeId, ShelfNode* category
     item.muluurl = q(b.muluUrl);
     item.downtype = b.downType;
     item.noreadcount = static_cast<int>(b.unreadCount);
-    const auto look = app::bookLook(u8(item.name), item.noreadcount);
+    const auto look = library::bookCaption(u8(item.name), item.noreadcount);
     m_model->append(category, 2, item, q(look.text), look.bold, 2);
   }
 }
@@ -82,7 +90,7 @@ void BookshelfController::BoldTreeNode(ShelfNode* node, bool on) {
 }
 
 void BookshelfController::showLook(ShelfNode* book) {
-  const auto look = app::bookLook(u8(book->item.name), book->item.noreadcount);
+  const auto look = library::bookCaption(u8(book->item.name), book->item.noreadcount);
   book->text = q(look.text);
   book->bold = look.bold;
   m_model->changed(book);
@@ -241,20 +249,22 @@ void BookshelfController::delebook(ShelfNode* node, bool silent) {
 
 bool BookshelfController::canDrop(ShelfNode* s, ShelfNode* t) const {
   if (!s || !t) return false;
-  return app::canDrop({s->level, t->level, s == t, s->parent == t});
+  return library::shelfDropAllowed(ruleNode(s), ruleNode(t));
 }
 
 void BookshelfController::booktreemove(ShelfNode* s, ShelfNode* t) {
   library::LibraryDb* db = m_window.db();
   if (!s || !t || s == t || !db) return;
-  if (s->isCategory() && t->isCategory()) {
-    if (db->moveCategory(s->item.id, t->item.id)) m_model->moveBefore(s, t);
-  } else if (s->isBook() && t->isBook()) {
-    if (db->moveBook(s->item.id, t->item.id)) m_model->moveBefore(s, t);
-  } else if (s->isBook() && t->isCategory()) {
-    if (db->moveBookToCategory(s->item.id, t->item.id)) m_model->moveToEnd(s, t);
-  } else {
-    return;
+  switch (library::booktreemove(*db, ruleNode(s), ruleNode(t))) {
+    case library::ShelfMove::CategoryBeforeCategory:
+    case library::ShelfMove::BookBeforeBook:
+      m_model->moveBefore(s, t);
+      break;
+    case library::ShelfMove::BookIntoCategory:
+      m_model->moveToEnd(s, t);
+      break;
+    case library::ShelfMove::None:
+      return;
   }
   if (s->isBook()) {
     showLook(s);
@@ -285,23 +295,24 @@ void BookshelfController::newCategory() {
   m_categoryDialog->exec();
 }
 
-void BookshelfController::editCategory() {
+ShelfNode* BookshelfController::selectedCategory() {
   ShelfNode* node = selectedNode();
-  if (!node || !node->isCategory()) {
-    m_window.tsxx(QStringLiteral("当前未选中小说分类!"));
-    return;
-  }
+  if (node && node->isCategory()) return node;
+  m_window.tsxx(QStringLiteral("当前未选中小说分类!"));
+  return nullptr;
+}
+
+void BookshelfController::editCategory() {
+  ShelfNode* node = selectedCategory();
+  if (!node) return;
   m_editnode = node;
   m_categoryDialog->setRenaming(node->item.name);
   m_categoryDialog->exec();
 }
 
 void BookshelfController::deleteCategory() {
-  ShelfNode* node = selectedNode();
-  if (!node || !node->isCategory()) {
-    m_window.tsxx(QStringLiteral("当前未选中小说分类!"));
-    return;
-  }
+  ShelfNode* node = selectedCategory();
+  if (!node) return;
   if (!m_window.qrxx(QStringLiteral("确实要删除当前分类？删除的同时将删除分类下所有小说！"))) return;
   delebookt(node);
 }

@@ -73,6 +73,8 @@ class BookshelfController : public QObject {
  private:
   bool canDrop(ShelfNode* s, ShelfNode* t) const;
   void showLook(ShelfNode* book);
+  // The selected category; none, after the notice, when no category is selected.
+  ShelfNode* selectedCategory();
   void closeRegisteredAddBook();
 
   MainWindow& m_window;

@@ -8,15 +8,10 @@
 
 namespace tml::gui {
 
-BookshelfView::BookshelfView(QWidget* parent) : QTreeView(parent) {
+BookshelfView::BookshelfView(QWidget* parent) : RowMoveView(BookshelfModel::kMimeType, parent) {
   setHeaderHidden(true);
   setUniformRowHeights(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
-  setDragEnabled(true);
-  setAcceptDrops(true);
-  setDropIndicatorShown(true);
-  setDragDropMode(QAbstractItemView::DragDrop);
-  setDefaultDropAction(Qt::MoveAction);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setContextMenuPolicy(Qt::CustomContextMenu);
 }
@@ -43,42 +38,17 @@ void BookshelfView::keyPressEvent(QKeyEvent* event) {
 }
 
 std::pair<ShelfNode*, ShelfNode*> BookshelfView::dropPair(const QDropEvent* event) const {
-  const QMimeData* mime = event->mimeData();
-  if (!mime || !mime->hasFormat(QString::fromLatin1(BookshelfModel::kMimeType))) return {};
-  ShelfNode* s = shelfModel()->decode(mime->data(QString::fromLatin1(BookshelfModel::kMimeType)));
+  ShelfNode* s =
+      shelfModel()->decode(event->mimeData()->data(QString::fromLatin1(BookshelfModel::kMimeType)));
   ShelfNode* t = shelfModel()->nodeAt(indexAt(event->position().toPoint()));
   if (!s || !t || !canDropOn || !canDropOn(s, t)) return {};
   return {s, t};
 }
 
-void BookshelfView::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData() && event->mimeData()->hasFormat(QString::fromLatin1(BookshelfModel::kMimeType)))
-    event->acceptProposedAction();
-  else
-    event->ignore();
-}
+bool BookshelfView::dropAllowed(const QDropEvent* event) const { return dropPair(event).first != nullptr; }
 
-void BookshelfView::dragMoveEvent(QDragMoveEvent* event) {
-  QTreeView::dragMoveEvent(event);
-  if (dropPair(event).first) {
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-  } else {
-    event->ignore();
-  }
-}
-
-void BookshelfView::dropEvent(QDropEvent* event) {
+void BookshelfView::dropRows(const QDropEvent* event) {
   auto [s, t] = dropPair(event);
-  if (!s) {
-    event->ignore();
-    return;
-  }
-  // The move is done here; reporting a copy keeps the view from removing the
-  // dragged row itself once the drag ends.
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-  setState(NoState);
   if (dropOn) dropOn(s, t);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QTreeView>
 #include <functional>
+
+#include "library/row_move_view.h"
 
 namespace tml::gui {
 
@@ -10,7 +11,7 @@ struct ShelfNode;
 
 // The bookshelf tree (booktree). Drags move categories and books; whether a
 // drop is allowed and what it does are decided outside the view.
-class BookshelfView : public QTreeView {
+class BookshelfView : public RowMoveView {
   Q_OBJECT
  public:
   explicit BookshelfView(QWidget* parent = nullptr);
@@ -28,9 +29,8 @@ class BookshelfView : public QTreeView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dragMoveEvent(QDragMoveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
+  bool dropAllowed(const QDropEvent* event) const override;
+  void dropRows(const QDropEvent* event) override;
 
  private:
   // The dragged node and the node under the mouse, when the drop is allowed.

@@ -3,15 +3,15 @@
 #include <QHeaderView>
 #include <filesystem>
 
-#include "app/chapter_rules.h"
 #include "app/main_window.h"
-#include "app/shelf_rules.h"
 #include "fs/atomic_file.h"
 #include "library/bookshelf_controller.h"
 #include "library/bookshelf_model.h"
+#include "library/chapter_list_rules.h"
 #include "library/chapter_model.h"
 #include "library/chapter_view.h"
 #include "library/library_db.h"
+#include "library/shelf_rules.h"
 
 namespace tml::gui {
 
@@ -92,11 +92,12 @@ int ChapterListController::getnzjTListItem(library::Id bookId, library::Id zhang
 }
 
 int ChapterListController::getzjlt(ChapterView* list, const QString& where) const {
-  ChapterModel* model = list->chapterModel();
+  std::vector<bool> unread = list->chapterModel()->readFlags();
+  unread.flip();
   const int sel = list->selectedRow();
-  auto row = app::getzjlt(model->size(), sel >= 0 ? std::optional<int>(sel) : std::nullopt,
-                          where.toStdString(), [model](int i) { return !model->isRead(i); });
-  return row ? *row : -1;
+  auto row =
+      library::getzjlt(unread, sel >= 0 ? std::optional<size_t>(sel) : std::nullopt, where.toStdString());
+  return row ? static_cast<int>(*row) : -1;
 }
 
 void ChapterListController::zjrschange(library::Id bookId, library::Id zhangjieId, int state) {
@@ -118,7 +119,8 @@ void ChapterListController::zjrschangeview(library::Id bookId, int state) {
       (book.isOpen() && book.id == bookId && book.node) ? book.node : m_window.bookshelf()->getbn(bookId);
   if (!node) return;
   node->item.noreadcount += state == 1 ? -1 : 1;
-  const auto look = app::bookLookAfterReadChange(node->item.name.toStdString(), node->item.noreadcount);
+  const auto look =
+      library::bookCaptionAfterReadChange(node->item.name.toStdString(), node->item.noreadcount);
   node->text = QString::fromStdString(look.text);
   node->bold = look.bold;
   m_window.bookshelf()->model()->changed(node);
@@ -141,7 +143,8 @@ void ChapterListController::mulubiaoj(int mode) {
     stored = db->setReadState(book.id, ids, read ? 1 : 0);
   } else if (mode == 2) {
     std::vector<library::Id> ids;
-    for (int r : app::rowsAboveFirstSelected(m_mululv->selectionFlags())) {
+    for (size_t i : library::rowsAboveFirstSelected(m_mululv->selectionFlags())) {
+      const int r = static_cast<int>(i);
       m_mulu->setRead(r, true);
       ids.push_back(m_mulu->row(r).chapter.zhangjieId);
     }
@@ -243,24 +246,22 @@ void ChapterListController::refresh(int pane) {
 void ChapterListController::selectAll() { m_mululv->selectRows(std::vector<bool>(m_mulu->size(), true)); }
 
 void ChapterListController::selectInvert() {
-  m_mululv->selectRows(app::invertSelection(m_mululv->selectionFlags()));
+  m_mululv->selectRows(library::invertSelection(m_mululv->selectionFlags()));
 }
 
 void ChapterListController::selectByReadState(bool read) {
-  std::vector<bool> flags(static_cast<size_t>(m_mulu->size()));
-  for (int i = 0; i < m_mulu->size(); ++i) flags[static_cast<size_t>(i)] = m_mulu->isRead(i);
-  m_mululv->selectRows(app::addRowsByReadState(m_mululv->selectionFlags(), flags, read));
+  m_mululv->selectRows(library::addRowsByReadState(m_mululv->selectionFlags(), m_mulu->readFlags(), read));
 }
 
 void ChapterListController::selectAbove() {
-  m_mululv->selectRows(app::selectAbove(m_mululv->selectionFlags()));
+  m_mululv->selectRows(library::selectAbove(m_mululv->selectionFlags()));
 }
 
 void ChapterListController::selectVolume() {
   std::vector<std::string> volumes;
   volumes.reserve(static_cast<size_t>(m_mulu->size()));
   for (int i = 0; i < m_mulu->size(); ++i) volumes.push_back(m_mulu->row(i).chapter.fenjuanName);
-  m_mululv->selectRows(app::addSameVolume(m_mululv->selectionFlags(), volumes));
+  m_mululv->selectRows(library::addSameVolume(m_mululv->selectionFlags(), volumes));
 }
 
 void ChapterListController::setMoveLock(bool on) {
@@ -279,9 +280,9 @@ void ChapterListController::visitChapterUrl() {
 }
 
 void ChapterListController::headerClicked(int column) {
-  auto sort = app::headerSort(column);
+  auto sort = library::headerSort(column);
   if (!sort || !m_window.currentBook().isOpen()) return;
-  if (m_window.qrxx(QString::fromUtf8(sort->question))) zjpaix(sort->order);
+  if (m_window.qrxx(QString::fromUtf8(sort->question))) zjpaix(static_cast<int>(sort->order));
 }
 
 }  // namespace tml::gui

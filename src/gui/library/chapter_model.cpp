@@ -51,6 +51,12 @@ void ChapterModel::setRead(int i, bool read) {
   Q_EMIT dataChanged(index(i, 0), index(i, 0), {Qt::DecorationRole});
 }
 
+std::vector<bool> ChapterModel::readFlags() const {
+  std::vector<bool> flags(m_rows.size());
+  for (size_t i = 0; i < m_rows.size(); ++i) flags[i] = m_rows[i].chapter.readState == 1;
+  return flags;
+}
+
 void ChapterModel::setAllRead(bool read) {
   for (auto& r : m_rows) r.chapter.readState = read ? 1 : 0;
   if (!m_rows.empty()) Q_EMIT dataChanged(index(0, 0), index(size() - 1, 0), {Qt::DecorationRole});

@@ -28,6 +28,8 @@ class ChapterModel : public QAbstractTableModel {
   int size() const { return static_cast<int>(m_rows.size()); }
   int findChapter(library::Id zhangjieId, library::Id bookId = 0) const;
   bool isRead(int i) const { return m_rows[static_cast<size_t>(i)].chapter.readState == 1; }
+  // One flag per row, as the core's list rules take them.
+  std::vector<bool> readFlags() const;
   void setRead(int i, bool read);
   void setAllRead(bool read);
   void insertCopy(int before, const Row& row);

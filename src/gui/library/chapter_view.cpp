@@ -3,22 +3,18 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QItemSelection>
-#include <QMimeData>
 
 #include "library/chapter_model.h"
 
 namespace tml::gui {
 
-ChapterView::ChapterView(QWidget* parent) : QTreeView(parent) {
+ChapterView::ChapterView(QWidget* parent) : RowMoveView(ChapterModel::kMimeType, parent) {
   setRootIsDecorated(false);
   setUniformRowHeights(true);
   setItemsExpandable(false);
   setAllColumnsShowFocus(true);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setContextMenuPolicy(Qt::CustomContextMenu);
-  setDragDropMode(QAbstractItemView::DragDrop);
-  setDefaultDropAction(Qt::MoveAction);
-  setDropIndicatorShown(true);
   header()->setSectionsClickable(true);
   header()->setSortIndicatorShown(false);
   header()->setStretchLastSection(true);
@@ -75,42 +71,15 @@ void ChapterView::selectOnly(int row) {
 }
 
 int ChapterView::dropTarget(const QDropEvent* event) const {
-  if (!event->mimeData() || !event->mimeData()->hasFormat(QString::fromLatin1(ChapterModel::kMimeType)))
-    return -1;
   const QModelIndex at = indexAt(event->position().toPoint());
   if (!at.isValid() || !canDropOn || !canDropOn(at.row())) return -1;
   return at.row();
 }
 
-void ChapterView::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData() && event->mimeData()->hasFormat(QString::fromLatin1(ChapterModel::kMimeType)))
-    event->acceptProposedAction();
-  else
-    event->ignore();
-}
+bool ChapterView::dropAllowed(const QDropEvent* event) const { return dropTarget(event) >= 0; }
 
-void ChapterView::dragMoveEvent(QDragMoveEvent* event) {
-  QTreeView::dragMoveEvent(event);
-  if (dropTarget(event) >= 0) {
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-  } else {
-    event->ignore();
-  }
-}
-
-void ChapterView::dropEvent(QDropEvent* event) {
-  const int target = dropTarget(event);
-  if (target < 0) {
-    event->ignore();
-    return;
-  }
-  // The controller moves the row; a copy action keeps the view from removing
-  // the dragged row a second time.
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-  setState(NoState);
-  if (dropOn) dropOn(target);
+void ChapterView::dropRows(const QDropEvent* event) {
+  if (dropOn) dropOn(dropTarget(event));
 }
 
 }  // namespace tml::gui

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <QTreeView>
 #include <functional>
+#include <vector>
+
+#include "library/row_move_view.h"
 
 namespace tml::gui {
 
@@ -9,7 +11,7 @@ class ChapterModel;
 
 // A chapter list (mululv or newdlv): a flat list with columns. Drops move a
 // chapter before the row under the mouse when the controller allows it.
-class ChapterView : public QTreeView {
+class ChapterView : public RowMoveView {
   Q_OBJECT
  public:
   explicit ChapterView(QWidget* parent = nullptr);
@@ -26,9 +28,8 @@ class ChapterView : public QTreeView {
   std::function<void(int targetRow)> dropOn;
 
  protected:
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dragMoveEvent(QDragMoveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
+  bool dropAllowed(const QDropEvent* event) const override;
+  void dropRows(const QDropEvent* event) override;
 
  private:
   int dropTarget(const QDropEvent* event) const;

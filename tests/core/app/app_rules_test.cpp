@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/chapter_rules.h"
 #include "app/close_policy.h"
 #include "app/hotkey.h"
 #include "app/message_geometry.h"
 #include "app/pane_rules.h"
-#include "app/shelf_rules.h"
 
 namespace tml::app {
 namespace {
@@ -83,71 +81,6 @@ TEST(CloseDialog, ClosesetFollowsOptions) {
   EXPECT_FALSE(closeset("", "yes").noAsk);
   EXPECT_EQ(closehideValue(CloseChoice::Quit), "0");
   EXPECT_EQ(closenoqrValue(true), "1");
-}
-
-TEST(ShelfRules, BookLookAndDrops) {
-  EXPECT_EQ(bookLook("书", 3).text, "书(3)");
-  EXPECT_TRUE(bookLook("书", 3).bold);
-  EXPECT_EQ(bookLook("书", 0).text, "书");
-  EXPECT_FALSE(bookLook("书", 0).bold);
-  EXPECT_EQ(bookLookAfterReadChange("书", 0).text, "书(0)");
-  EXPECT_FALSE(bookLookAfterReadChange("书", 0).bold);
-
-  struct Case {
-    DropCandidate c;
-    bool ok;
-  } drops[] = {
-      {{1, 1, false, false}, true},   // category before another category
-      {{2, 2, false, false}, true},   // book before another book
-      {{2, 1, false, false}, true},   // book into another category
-      {{2, 1, false, true}, false},   // book onto its own category
-      {{1, 2, false, false}, false},  // category onto a book
-      {{1, 1, true, false}, false},   // onto itself
-      {{1, 0, false, true}, false},   // onto the root
-      {{0, 1, false, false}, false},  // the root is never dragged
-  };
-  for (const auto& d : drops) EXPECT_EQ(canDrop(d.c), d.ok);
-}
-
-TEST(ChapterRules, GetzjltWalksTheList) {
-  std::vector<bool> unread{false, false, true, true};
-  auto u = [&](int i) { return unread[i]; };
-  EXPECT_EQ(getzjlt(0, std::nullopt, "first", u), std::nullopt);
-  EXPECT_EQ(getzjlt(4, 2, "first", u), 0);
-  EXPECT_EQ(getzjlt(4, 0, "end", u), 3);
-  EXPECT_EQ(getzjlt(4, 0, "noread", u), 2);
-  EXPECT_EQ(getzjlt(4, std::nullopt, "next", u), 0);
-  EXPECT_EQ(getzjlt(4, std::nullopt, "bogus", u), 0);
-  EXPECT_EQ(getzjlt(4, 1, "next", u), 2);
-  EXPECT_EQ(getzjlt(4, 3, "next", u), 3);
-  EXPECT_EQ(getzjlt(4, 1, "last", u), 0);
-  EXPECT_EQ(getzjlt(4, 0, "last", u), 0);
-  EXPECT_EQ(getzjlt(4, 1, "bogus", u), std::nullopt);
-  EXPECT_EQ(getzjlt(2, 0, "noread", [](int) { return false; }), std::nullopt);
-}
-
-TEST(ChapterRules, SelectionCommands) {
-  const Selection sel{false, false, true, false, true};
-  EXPECT_EQ(invertSelection(sel), (Selection{true, true, false, true, false}));
-  EXPECT_EQ(selectAbove(sel), (Selection{true, true, true, false, false}));
-  EXPECT_EQ(selectAbove(Selection(3, false)), Selection(3, false));
-  const std::vector<bool> read{true, false, false, true, false};
-  EXPECT_EQ(addRowsByReadState(sel, read, true), (Selection{true, false, true, true, true}));
-  EXPECT_EQ(addRowsByReadState(sel, read, false), (Selection{false, true, true, false, true}));
-  const std::vector<std::string> vols{"一", "二", "二", "三", "一"};
-  EXPECT_EQ(addSameVolume(sel, vols), (Selection{false, true, true, false, true}));
-  EXPECT_TRUE(rowsAboveFirstSelected(Selection{true, false}).empty());
-  EXPECT_EQ(rowsAboveFirstSelected(sel), (std::vector<int>{0, 1}));
-  EXPECT_TRUE(rowsAboveFirstSelected(Selection(3, false)).empty());
-}
-
-TEST(ChapterRules, HeaderClicksAsk) {
-  EXPECT_EQ(headerSort(0)->order, ByName);
-  EXPECT_STREQ(headerSort(0)->question, "确认按章节名称排序？");
-  EXPECT_EQ(headerSort(3)->order, ByTime);
-  EXPECT_EQ(headerSort(4)->order, ByUrl);
-  EXPECT_FALSE(headerSort(1));
-  EXPECT_FALSE(headerSort(2));
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ TEST(ShelfRules, BookCaptions) {
   const Case cases[] = {
       {0, {"斗破", false}, {"斗破(0)", false}},
       {3, {"斗破(3)", true}, {"斗破(3)", true}},
+      // A count that drifted below 0 is still shown, and bold where the
+      // shelf shows any count; after a read change only a count above 0 is.
+      {-1, {"斗破(-1)", true}, {"斗破(-1)", false}},
   };
   for (const Case& c : cases) {
     auto a = bookCaption("斗破", c.n);
@@ -41,7 +44,7 @@ TEST(ShelfRules, DropTargets) {
   const Case cases[] = {
       {cat1, cat2, true},   {cat1, cat1, false},   {cat1, book1, false}, {cat1, root, false},
       {book1, book2, true}, {book1, book1, false}, {book1, cat1, false}, {book1, cat2, true},
-      {book3, cat1, true},  {root, cat1, false},
+      {book3, cat1, true},  {root, cat1, false},   {book1, root, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shelfDropAllowed(c.s, c.t), c.allowed)
@@ -77,12 +80,14 @@ TEST(ChapterListRules, Getzjlt) {
       {2, "first", 0},
       {2, "end", 3},
       {std::nullopt, "noread", 1},
+      {3, "noread", 1},
       {1, "next", 2},
       {3, "next", 3},
       {1, "last", 0},
       {0, "last", 0},
       {std::nullopt, "next", 0},
       {std::nullopt, "whatever", 0},
+      {9, "next", 0},  // a selection past the end counts as none
       {2, "whatever", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -92,9 +97,43 @@ TEST(ChapterListRules, Getzjlt) {
   EXPECT_EQ(getzjlt({false, false}, 0, "noread"), std::nullopt);
 }
 
+TEST(ChapterListRules, SelectionCommands) {
+  const Selection sel{false, false, true, false, true};
+  EXPECT_EQ(invertSelection(sel), (Selection{true, true, false, true, false}));
+  EXPECT_EQ(selectAbove(sel), (Selection{true, true, true, false, false}));
+  EXPECT_EQ(selectAbove(Selection(3, false)), Selection(3, false));
+  const std::vector<bool> read{true, false, false, true, false};
+  EXPECT_EQ(addRowsByReadState(sel, read, true), (Selection{true, false, true, true, true}));
+  EXPECT_EQ(addRowsByReadState(sel, read, false), (Selection{false, true, true, false, true}));
+  const std::vector<std::string> vols{"一", "二", "二", "三", "一"};
+  EXPECT_EQ(addSameVolume(sel, vols), (Selection{false, true, true, false, true}));
+}
+
 TEST(ChapterListRules, RowsAboveFirstSelected) {
   EXPECT_EQ(rowsAboveFirstSelected({false, false, true, false, true}), (std::vector<std::size_t>{0, 1}));
   EXPECT_TRUE(rowsAboveFirstSelected({true, false}).empty());
   EXPECT_TRUE(rowsAboveFirstSelected({false, false}).empty());
   EXPECT_TRUE(rowsAboveFirstSelected({}).empty());
+}
+
+TEST(ChapterListRules, HeaderClicksAsk) {
+  struct Case {
+    int column;
+    const char* question;  // null: the header does nothing
+    ChapterOrder order;
+  };
+  const Case cases[] = {
+      {0, "确认按章节名称排序？", ChapterOrder::Name},
+      {1, nullptr, {}},
+      {2, nullptr, {}},
+      {3, "确认按更新时间排序？", ChapterOrder::AddTime},
+      {4, "确认按章节地址排序？", ChapterOrder::Url},
+  };
+  for (const Case& c : cases) {
+    auto sort = headerSort(c.column);
+    ASSERT_EQ(sort.has_value(), c.question != nullptr) << c.column;
+    if (!sort) continue;
+    EXPECT_STREQ(sort->question, c.question);
+    EXPECT_EQ(sort->order, c.order);
+  }
 }
