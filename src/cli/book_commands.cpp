@@ -17,6 +17,7 @@
 #include "library/book_files.h"
 #include "library/library_db.h"
 #include "rules/site_rule.h"
+#include "settings/settings_table.h"
 #include "text/codec.h"
 #include "text/readtxt.h"
 
@@ -110,12 +111,18 @@ class ProgressLine : public download::DownloadEvents {
 struct Updater {
   fs::AppPaths paths;
   library::LibraryDb& db;
+  // The program folder's options: the worker fetches through the proxy set there.
+  settings::SettingsTable settings{paths.settingsFile(), settings::SettingsTable::defaultKeyFile()};
   rules::SiteRuleStore store;
   ProgressLine progress{""};
   download::Downloader downloader;
 
   Updater(fs::AppPaths p, library::LibraryDb& library)
-      : paths(std::move(p)), db(library), downloader(download::WorkerEnv{paths, &store, nullptr}, progress) {
+      : paths(std::move(p)),
+        db(library),
+        downloader(download::WorkerEnv{paths, &store, &settings}, progress) {
+    settings.setwritable(false);
+    (void)settings.getset();
     store.load(paths.rulePackFile());
   }
 
