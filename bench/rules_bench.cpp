@@ -8,11 +8,15 @@
 #include <fstream>
 #include <string>
 
+#include "fs/process_tuning.h"
 #include "rules/regex.h"
 #include "rules/rule_expr.h"
 #include "text/codec.h"
 
 namespace {
+
+// Measure with the allocator set up as the programs set it up.
+const bool kTuned = (tml::fs::tuneAllocatorForPages(), true);
 
 using namespace tml;
 

@@ -3,8 +3,10 @@
 #include <iostream>
 
 #include "commands.h"
+#include "fs/process_tuning.h"
 
 int main(int argc, char** argv) {
+  tml::fs::tuneAllocatorForPages();
   CLI::App app{"墨舟阁命令行工具", "tomeloft-cli"};
   app.require_subcommand(1);
   tml::cli::registerBookCommands(app);

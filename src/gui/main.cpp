@@ -7,9 +7,11 @@
 #include "app/main_window.h"
 #include "app/web_page.h"
 #include "fs/app_paths.h"
+#include "fs/process_tuning.h"
 #include "settings/settings_table.h"
 
 int main(int argc, char* argv[]) {
+  tml::fs::tuneAllocatorForPages();
   tml::gui::WebPage::registerScheme();
   // Everything the user sees is Chinese, the embedded browser's own pages and
   // the date format of the chapter lists included.
