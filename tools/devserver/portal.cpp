@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include "text/codec.h"
+#include "text/html.h"
 
 namespace tml::devserver {
 namespace {
@@ -35,7 +36,7 @@ const char* kStyle =
     "p.hint{color:#888;font-size:13px}</style>";
 
 std::string pageHead(std::string_view title) {
-  return "<!DOCTYPE html><html><head><meta charset=\"gbk\"><title>" + escapeHtml(title) + "</title>" +
+  return "<!DOCTYPE html><html><head><meta charset=\"gbk\"><title>" + text::escapeHtml(title) + "</title>" +
          kStyle + "</head><body>";
 }
 
@@ -48,8 +49,8 @@ std::string Portal::bookwebPage() const {
   // Each group stays on one line: the program reads the page with line breaks removed.
   for (const auto& s : siteInfos()) {
     const std::string slug = s.slug;
-    h += "<div class=\"webdiv\">" + escapeHtml(s.name) + "</div><div class=\"topdiv\">";
-    h += "<a href=\"rank.php?site=" + slug + "\">" + escapeHtml(s.name) + "新书榜</a>";
+    h += "<div class=\"webdiv\">" + text::escapeHtml(s.name) + "</div><div class=\"topdiv\">";
+    h += "<a href=\"rank.php?site=" + slug + "\">" + text::escapeHtml(s.name) + "新书榜</a>";
     h += "</div>";
   }
   h += "</body></html>";
@@ -59,15 +60,16 @@ std::string Portal::bookwebPage() const {
 std::string Portal::rankPage(SiteKind site) const {
   const SiteInfo& info = siteInfos()[static_cast<int>(site)];
   std::string h = pageHead(info.name + "新书榜");
-  h += "<h1>" + escapeHtml(info.name) + "新书榜</h1><table><tr><th>书名</th><th>作者</th><th></th></tr>";
+  h +=
+      "<h1>" + text::escapeHtml(info.name) + "新书榜</h1><table><tr><th>书名</th><th>作者</th><th></th></tr>";
   for (int b = 1; b <= m_sites.books(); ++b) {
     const std::string name = m_sites.bookName(site, b);
     const std::string author = m_sites.authorName(site, b);
     const std::string link = "about:blank?[act/addbook][bookname/" + commandValue(name) + "][authorname/" +
                              commandValue(author) + "][yange/0][bookurl/" +
                              commandValue(m_sites.tocUrl(site, b)) + "][booktype/演示书库]";
-    h += "<tr><td>" + escapeHtml(name) + "</td><td>" + escapeHtml(author) +
-         "</td><td><a class=\"add\" href=\"" + escapeHtml(link) + "\">加入书架</a></td></tr>";
+    h += "<tr><td>" + text::escapeHtml(name) + "</td><td>" + text::escapeHtml(author) +
+         "</td><td><a class=\"add\" href=\"" + text::escapeHtml(link) + "\">加入书架</a></td></tr>";
   }
   h += "</table><p><a href=\"tmlf_bookweb.php\">返回榜单</a></p></body></html>";
   return h;

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "text/codec.h"
+#include "text/html.h"
 
 namespace tml::devserver {
 namespace {
@@ -82,29 +83,6 @@ std::string replaceAll(std::string s, std::string_view from, std::string_view to
 }
 
 }  // namespace
-
-std::string escapeHtml(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string_view pngBytes() { return {reinterpret_cast<const char*>(kPng), sizeof kPng}; }
 std::string_view jpegBytes() { return {reinterpret_cast<const char*>(kJpeg), sizeof kJpeg}; }
@@ -366,11 +344,11 @@ std::string DevSites::indexHtml() const {
   std::string h =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>墨舟阁测试站点</title></head><body>\n";
   for (const auto& s : siteInfos()) {
-    h += "<h2>" + escapeHtml(s.name) + "</h2>\n<ul>\n";
+    h += "<h2>" + text::escapeHtml(s.name) + "</h2>\n<ul>\n";
     for (int b = 1; b <= m_books; ++b) {
       const std::string url = tocUrl(s.kind, b);
-      h += "<li><a href=\"" + escapeHtml(url) + "\">" + escapeHtml(bookName(s.kind, b)) + "</a> " +
-           escapeHtml(authorName(s.kind, b)) + " " + escapeHtml(url) + "</li>\n";
+      h += "<li><a href=\"" + text::escapeHtml(url) + "\">" + text::escapeHtml(bookName(s.kind, b)) +
+           "</a> " + text::escapeHtml(authorName(s.kind, b)) + " " + text::escapeHtml(url) + "</li>\n";
     }
     h += "</ul>\n";
   }

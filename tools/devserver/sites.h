@@ -77,9 +77,6 @@ class DevSites {
   NovelGen m_gen;
 };
 
-// Text made safe for HTML element content and attribute values.
-std::string escapeHtml(std::string_view s);
-
 // Small valid image files served as chapter illustrations.
 std::string_view pngBytes();
 std::string_view jpegBytes();

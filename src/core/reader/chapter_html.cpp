@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "text/codec.h"
+#include "text/html.h"
 #include "text/readtxt.h"
 
 namespace tml::reader {
@@ -83,33 +84,7 @@ std::size_t storedImageLength(std::string_view text, std::string* src) {
   return i + 2;
 }
 
-void appendEscaped(std::string& out, char c) {
-  switch (c) {
-    case '&':
-      out += "&amp;";
-      break;
-    case '<':
-      out += "&lt;";
-      break;
-    case '>':
-      out += "&gt;";
-      break;
-    case '"':
-      out += "&quot;";
-      break;
-    default:
-      out += c;
-  }
-}
-
 }  // namespace
-
-std::string escapeHtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (char c : text) appendEscaped(out, c);
-  return out;
-}
 
 std::string stohtml(std::string_view text) {
   std::string out;
@@ -141,7 +116,7 @@ std::string stohtml(std::string_view text) {
       }
     }
     if (n == 0) {
-      appendEscaped(out, rest[0]);
+      text::appendEscapedHtml(out, rest.substr(0, 1));
       n = 1;
     }
     i += n;
@@ -152,7 +127,7 @@ std::string stohtml(std::string_view text) {
 std::string zjviewxxFill(std::string_view bodyHtml, std::string_view title, std::string_view contentHtml) {
   constexpr std::string_view kTitle = "[[title]]";
   constexpr std::string_view kContent = "[[content]]";
-  const std::string escapedTitle = escapeHtml(title);
+  const std::string escapedTitle = text::escapeHtml(title);
   std::string out;
   out.reserve(bodyHtml.size() + contentHtml.size());
   for (std::size_t i = 0; i < bodyHtml.size();) {

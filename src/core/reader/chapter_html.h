@@ -18,9 +18,6 @@ namespace tml::reader {
 // character references such as &nbsp;.
 std::string stohtml(std::string_view text);
 
-// Escapes text for use as HTML element content (&, <, >, ").
-std::string escapeHtml(std::string_view text);
-
 // The body of the reading template with every "[[title]]" replaced by the
 // (escaped) chapter name and every "[[content]]" by the content fragment.
 // One pass over the template: a chapter name that itself reads "[[content]]"
