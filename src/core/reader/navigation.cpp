@@ -1,41 +1,49 @@
 #include "reader/navigation.h"
 
+#include <algorithm>
+#include <cstddef>
+
+#include "library/chapter_list_rules.h"
 #include "rules/rule_expr.h"
 #include "text/codec.h"
 
 namespace tml::reader {
 
+namespace {
+
+struct WhereWord {
+  Where where;
+  std::string_view word;
+};
+constexpr WhereWord kWords[] = {
+    {Where::Next, "next"},   {Where::Last, "last"}, {Where::NoRead, "noread"},
+    {Where::First, "first"}, {Where::End, "end"},
+};
+
+}  // namespace
+
 std::optional<Where> parseWhere(std::string_view where) {
-  if (where == "next") return Where::Next;
-  if (where == "last") return Where::Last;
-  if (where == "noread") return Where::NoRead;
-  if (where == "first") return Where::First;
-  if (where == "end") return Where::End;
+  for (const auto& w : kWords) {
+    if (w.word == where) return w.where;
+  }
   return std::nullopt;
 }
 
 std::optional<int> zjviewtTarget(Where where, int rowCount, std::optional<int> selected,
                                  const std::vector<bool>& unread) {
   if (rowCount <= 0) return std::nullopt;
-  if (selected && (*selected < 0 || *selected >= rowCount)) selected.reset();
-  switch (where) {
-    case Where::First:
-      return 0;
-    case Where::End:
-      return rowCount - 1;
-    case Where::NoRead:
-      for (int i = 0; i < rowCount && i < int(unread.size()); ++i) {
-        if (unread[i]) return i;
-      }
-      return std::nullopt;
-    case Where::Next:
-      if (!selected) return 0;
-      return *selected + 1 < rowCount ? *selected + 1 : rowCount - 1;
-    case Where::Last:
-      if (!selected) return 0;
-      return *selected > 0 ? *selected - 1 : 0;
+  // The list's own row count decides; rows without a flag show no unread mark.
+  std::vector<bool> flags(unread.begin(), unread.begin() + std::min<std::ptrdiff_t>(unread.size(), rowCount));
+  flags.resize(static_cast<std::size_t>(rowCount), false);
+  std::optional<std::size_t> row;
+  if (selected && *selected >= 0 && *selected < rowCount) row = static_cast<std::size_t>(*selected);
+  std::string_view word;
+  for (const auto& w : kWords) {
+    if (w.where == where) word = w.word;
   }
-  return std::nullopt;
+  const auto target = library::getzjlt(flags, row, word);
+  if (!target) return std::nullopt;
+  return static_cast<int>(*target);
 }
 
 ViewType viewTypeOf(std::string_view address) {

@@ -14,9 +14,11 @@ enum class Where { Next, Last, NoRead, First, End };
 std::optional<Where> parseWhere(std::string_view where);
 
 // The row zjviewt moves to in a list of rowCount rows, given the first
-// selected row (if any) and which rows show the unread mark. Nothing when
-// there is no row to move to. "next" on the last row and "last" on the first
-// stay where they are, so the chapter is shown again.
+// selected row (if any) and which rows show the unread mark: the chapter
+// list's getzjlt for that word. Nothing when there is no row to move to.
+// "next" on the last row and "last" on the first stay where they are, so the
+// chapter is shown again. Words other than the five are no move at all;
+// parseWhere turns them away before this is asked.
 std::optional<int> zjviewtTarget(Where where, int rowCount, std::optional<int> selected,
                                  const std::vector<bool>& unread);
 

@@ -129,6 +129,11 @@ TEST(Zjviewt, ChoosesTheRowToShow) {
     EXPECT_FALSE(zjviewtTarget(w, 0, std::nullopt, {}));
   }
   EXPECT_FALSE(zjviewtTarget(Where::NoRead, 2, 0, {false, false}));
+  // A row outside the list counts as no selection; rows without a flag are read.
+  EXPECT_EQ(zjviewtTarget(Where::Next, 4, -1, unread), 0);
+  EXPECT_EQ(zjviewtTarget(Where::Last, 4, 7, unread), 0);
+  EXPECT_FALSE(zjviewtTarget(Where::NoRead, 3, std::nullopt, {false}));
+  EXPECT_EQ(zjviewtTarget(Where::NoRead, 1, std::nullopt, {false, true}), std::nullopt);
   EXPECT_EQ(parseWhere("noread"), Where::NoRead);
   EXPECT_FALSE(parseWhere("Next"));
 }
