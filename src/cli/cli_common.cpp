@@ -26,6 +26,10 @@ fs::AppPaths programFolder(const std::string& homeOption) {
   return *paths;
 }
 
+void addHomeOption(CLI::App& command, std::string& homeOption) {
+  command.add_option("--home", homeOption, "程序文件夹（默认：程序所在的文件夹或数据文件夹）");
+}
+
 std::string readFileOrFail(const std::string& path, const char* what) {
   std::string bytes;
   std::error_code ec;

@@ -4,6 +4,10 @@
 
 #include "fs/app_paths.h"
 
+namespace CLI {
+class App;
+}
+
 namespace tml::cli {
 
 // One clear line "tomeloft-cli: message" on stderr, then out of the command
@@ -14,6 +18,9 @@ namespace tml::cli {
 // folder the main program would use (AppPaths::locate from the executable's
 // folder).
 fs::AppPaths programFolder(const std::string& homeOption);
+
+// The optional --home of a command that finds its folder with programFolder.
+void addHomeOption(CLI::App& command, std::string& homeOption);
 
 // A whole file, or a one-line failure naming it.
 std::string readFileOrFail(const std::string& path, const char* what);

@@ -145,7 +145,7 @@ void registerPackCommands(CLI::App& app) {
 
   auto* update = pack->add_subcommand("update", "向服务询问更新的规则包并安装");
   auto home = std::make_shared<std::string>();
-  update->add_option("--home", *home, "程序文件夹（默认：程序所在的文件夹或数据文件夹）");
+  addHomeOption(*update, *home);
   update->callback([=] { updatePack(*home); });
 }
 

@@ -142,7 +142,7 @@ void registerRuleCommands(CLI::App& app) {
   auto home = std::make_shared<std::string>();
   site->add_option("URL", *url, "小说目录页地址")->required();
   site->add_option("--chapter", *chapter, "再取这一章，输出处理后的正文");
-  site->add_option("--home", *home, "程序文件夹（默认：程序所在的文件夹或数据文件夹）");
+  addHomeOption(*site, *home);
   site->callback([=] { debugSite(*home, *url, *chapter); });
 }
 

@@ -1,16 +1,16 @@
 // tomeloft-cli book add/update against tomeloft-devserver, as separate processes.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "e2e_support.h"
 #include "fs/app_paths.h"
 #include "fs/atomic_file.h"
 #include "library/book_files.h"
@@ -23,101 +23,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A child process with its stdout on a pipe.
-class Process {
- public:
-  explicit Process(std::vector<std::string> argv, bool quietStderr = true) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    m_pid = ::fork();
-    if (m_pid == 0) {
-      ::dup2(fds[1], 1);
-      if (quietStderr) ::freopen("/dev/null", "w", stderr);
-      ::close(fds[0]);
-      ::close(fds[1]);
-      std::vector<char*> args;
-      for (auto& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    m_out = ::fdopen(fds[0], "r");
-  }
-  ~Process() {
-    if (m_pid > 0 && !m_waited) {
-      ::kill(m_pid, SIGKILL);
-      wait();
-    }
-    if (m_out) std::fclose(m_out);
-  }
-  std::string readLine() {
-    char buf[4096];
-    if (!m_out || !std::fgets(buf, sizeof buf, m_out)) return {};
-    std::string line = buf;
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    return line;
-  }
-  std::string readAll() {
-    std::string all;
-    char buf[4096];
-    std::size_t n;
-    while (m_out && (n = std::fread(buf, 1, sizeof buf, m_out)) > 0) all.append(buf, n);
-    return all;
-  }
-  int wait() {
-    int status = 0;
-    ::waitpid(m_pid, &status, 0);
-    m_waited = true;
-    return status;
-  }
-  void kill(int sig) { ::kill(m_pid, sig); }
-
- private:
-  pid_t m_pid = -1;
-  bool m_waited = false;
-  FILE* m_out = nullptr;
-};
-
-struct Run {
-  int exitCode;
-  std::string out;
-};
-
-Run cli(std::vector<std::string> args) {
-  args.insert(args.begin(), TML_CLI);
-  Process p(args);
-  std::string out = p.readAll();
-  int status = p.wait();
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-std::vector<std::vector<std::string>> rows(const std::string& tsv) {
-  std::vector<std::vector<std::string>> out;
-  std::size_t pos = 0;
-  while (pos < tsv.size()) {
-    std::size_t end = tsv.find('\n', pos);
-    if (end == std::string::npos) end = tsv.size();
-    std::vector<std::string> cells;
-    std::string line = tsv.substr(pos, end - pos);
-    std::size_t c = 0;
-    for (std::size_t t; (t = line.find('\t', c)) != std::string::npos; c = t + 1)
-      cells.push_back(line.substr(c, t - c));
-    cells.push_back(line.substr(c));
-    out.push_back(cells);
-    pos = end + 1;
-  }
-  return out;
-}
+using tml::e2e::rows;
 
 class BookE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_server = std::make_unique<Process>(std::vector<std::string>{TML_DEVSERVER, "--root",
-                                                                  (m_state.path()).string(), "--port", "0",
-                                                                  "--books", "1", "--chapters", "150"});
-    const std::string service = m_server->readLine();  // "service\thttp://127.0.0.1:PORT/"
-    ASSERT_EQ(service.rfind("service\t", 0), 0u) << service;
+    m_server = std::make_unique<tml::e2e::DevServerProcess>(m_state.path(), 1, 150);
+    ASSERT_FALSE(m_server->serviceUrl().empty());
     m_toc = rows(m_server->readLine())[0][2];  // the GBK site's book
     ASSERT_EQ(std::system((std::string(TML_LAYOUT) + " " + TML_SKELETON + " " + home()).c_str()), 0);
     stdfs::copy_file(m_state / "service/bookset.dat", m_home / "db/bookset.dat",
@@ -125,6 +37,10 @@ class BookE2e : public ::testing::Test {
   }
 
   std::string home() const { return m_home.path().string(); }
+
+  tml::e2e::CliRun cli(std::vector<std::string> args) {
+    return tml::e2e::runCli(std::move(args), m_state / "cli.err");
+  }
 
   // Every chapter of the book has its whole file and the count of that file.
   void expectComplete(const std::string& bookId, std::size_t chapters) {
@@ -146,7 +62,7 @@ class BookE2e : public ::testing::Test {
 
   tml::test::TempDir m_state;
   tml::test::TempDir m_home;
-  std::unique_ptr<Process> m_server;
+  std::unique_ptr<tml::e2e::DevServerProcess> m_server;
   std::string m_toc;
 };
 
@@ -191,7 +107,7 @@ TEST_F(BookE2e, KilledInTheMiddleThenUpdatedAgainEndsComplete) {
   ASSERT_EQ(added.exitCode, 0);
   const std::string id = added.out.substr(0, added.out.find('\n'));
 
-  Process update({TML_CLI, "book", "update", "--home", home(), id});
+  tml::e2e::ChildProcess update({TML_CLI, "book", "update", "--home", home(), id});
   // Wait until part of the book is stored, then kill without warning.
   auto db = tml::library::LibraryDb::open(stdfs::path(home()) / "db/book.dat");
   ASSERT_TRUE(db);

@@ -2,17 +2,13 @@
 // separate processes: the demo rules fetched from the service read every
 // generated site.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "e2e_support.h"
 #include "sites.h"
 #include "support/temp_dir.h"
 
@@ -20,60 +16,7 @@ namespace {
 
 using tml::devserver::SiteKind;
 
-// A child process whose stdout is read through a pipe; stderr is kept apart.
-class Child {
- public:
-  explicit Child(std::vector<std::string> argv, const std::string& errFile = "/dev/null") {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    m_pid = ::fork();
-    if (m_pid == 0) {
-      ::dup2(fds[1], 1);
-      if (!std::freopen(errFile.c_str(), "w", stderr)) ::_exit(126);
-      ::close(fds[0]);
-      ::close(fds[1]);
-      std::vector<char*> args;
-      for (auto& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    m_out = ::fdopen(fds[0], "r");
-  }
-  ~Child() {
-    if (m_pid > 0 && m_status < 0) {
-      ::kill(m_pid, SIGTERM);
-      wait();
-    }
-    if (m_out) std::fclose(m_out);
-  }
-  std::string line() {
-    char buf[4096];
-    if (!m_out || !std::fgets(buf, sizeof buf, m_out)) return {};
-    std::string s = buf;
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
-  std::string rest() {
-    std::string all;
-    char buf[4096];
-    std::size_t n;
-    while (m_out && (n = std::fread(buf, 1, sizeof buf, m_out)) > 0) all.append(buf, n);
-    return all;
-  }
-  int wait() {
-    int status = 0;
-    ::waitpid(m_pid, &status, 0);
-    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    return m_status;
-  }
-
- private:
-  pid_t m_pid = -1;
-  int m_status = -1;
-  FILE* m_out = nullptr;
-};
+using tml::e2e::split;
 
 struct Result {
   int code;
@@ -81,45 +24,30 @@ struct Result {
   std::string err;
 };
 
-std::vector<std::string> split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::stringstream in(s);
-  for (std::string part; std::getline(in, part, sep);) out.push_back(part);
-  return out;
-}
-
 class RuleSiteE2e : public ::testing::Test {
  protected:
   static constexpr int kChapters = 40;
 
   void SetUp() override {
-    m_server = std::make_unique<Child>(
-        std::vector<std::string>{TML_DEVSERVER, "--root", m_state.path().string(), "--port", "0", "--books",
-                                 "1", "--chapters", std::to_string(kChapters)});
-    const auto head = split(m_server->line(), '\t');
-    ASSERT_EQ(head.size(), 2u);
-    ASSERT_EQ(head[0], "service");
-    m_serviceUrl = head[1];
-    const auto port = std::stoi(m_serviceUrl.substr(m_serviceUrl.rfind(':') + 1));
+    m_server = std::make_unique<tml::e2e::DevServerProcess>(m_state.path(), 1, kChapters);
+    m_serviceUrl = m_server->serviceUrl();
+    ASSERT_FALSE(m_serviceUrl.empty());
+    const int port = m_server->port();
     m_sites = std::make_unique<tml::devserver::DevSites>(port, 1, kChapters);
-    for (const auto& expected : m_sites->bookLines()) ASSERT_EQ(m_server->line(), expected);
+    for (const auto& expected : m_sites->bookLines()) ASSERT_EQ(m_server->readLine(), expected);
     m_home.write("config/install.ini", "[install]\r\nserviceurl=" + m_serviceUrl + "\r\n");
   }
 
   Result cli(std::vector<std::string> args) {
-    args.insert(args.begin(), TML_CLI);
     args.push_back("--home");
     args.push_back(m_home.path().string());
-    const std::string errFile = (m_state / "cli.err").string();
-    Child p(args, errFile);
-    const std::string out = p.rest();
-    Result r{p.wait(), split(out, '\n'), m_state.read("cli.err")};
-    return r;
+    auto run = tml::e2e::runCli(std::move(args), m_state / "cli.err");
+    return {run.exitCode, split(run.out, '\n'), run.err};
   }
 
   tml::test::TempDir m_state;
   tml::test::TempProgramFolder m_home;
-  std::unique_ptr<Child> m_server;
+  std::unique_ptr<tml::e2e::DevServerProcess> m_server;
   std::unique_ptr<tml::devserver::DevSites> m_sites;
   std::string m_serviceUrl;
 };

@@ -1,0 +1,115 @@
+#include "e2e_support.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace tml::e2e {
+
+ChildProcess::ChildProcess(std::vector<std::string> argv, const std::string& errFile) {
+  int fds[2];
+  if (::pipe(fds) != 0) return;
+  m_pid = ::fork();
+  if (m_pid == 0) {
+    ::dup2(fds[1], 1);
+    if (!std::freopen(errFile.c_str(), "w", stderr)) ::_exit(126);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  m_out = ::fdopen(fds[0], "r");
+}
+
+ChildProcess::~ChildProcess() {
+  if (m_pid > 0 && !m_waited) {
+    ::kill(m_pid, SIGTERM);
+    wait();
+  }
+  if (m_out) std::fclose(m_out);
+}
+
+std::string ChildProcess::readLine() {
+  char buf[4096];
+  if (!m_out || !std::fgets(buf, sizeof buf, m_out)) return {};
+  std::string line = buf;
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  return line;
+}
+
+std::string ChildProcess::readAll() {
+  std::string all;
+  char buf[4096];
+  std::size_t n;
+  while (m_out && (n = std::fread(buf, 1, sizeof buf, m_out)) > 0) all.append(buf, n);
+  return all;
+}
+
+int ChildProcess::wait() {
+  int status = 0;
+  ::waitpid(m_pid, &status, 0);
+  m_waited = true;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ChildProcess::kill(int sig) { ::kill(m_pid, sig); }
+
+CliRun runCli(std::vector<std::string> args, const std::filesystem::path& errFile) {
+  args.insert(args.begin(), TML_CLI);
+  CliRun run;
+  {
+    ChildProcess p(args, errFile.string());
+    run.out = p.readAll();
+    run.exitCode = p.wait();
+  }
+  std::ifstream in(errFile, std::ios::binary);
+  run.err.assign(std::istreambuf_iterator<char>(in), {});
+  return run;
+}
+
+DevServerProcess::DevServerProcess(const std::filesystem::path& root, int books, int chapters)
+    : m_process({TML_DEVSERVER, "--root", root.string(), "--port", "0", "--books", std::to_string(books),
+                 "--chapters", std::to_string(chapters)}) {
+  const auto head = split(m_process.readLine(), '\t');
+  if (head.size() == 2 && head[0] == "service") m_serviceUrl = head[1];
+}
+
+int DevServerProcess::port() const {
+  const auto colon = m_serviceUrl.rfind(':');
+  return colon == std::string::npos ? 0 : std::stoi(m_serviceUrl.substr(colon + 1));
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::stringstream in(s);
+  for (std::string part; std::getline(in, part, sep);) out.push_back(part);
+  return out;
+}
+
+std::vector<std::vector<std::string>> rows(const std::string& tsv) {
+  std::vector<std::vector<std::string>> out;
+  std::size_t pos = 0;
+  while (pos < tsv.size()) {
+    std::size_t end = tsv.find('\n', pos);
+    if (end == std::string::npos) end = tsv.size();
+    std::vector<std::string> cells;
+    std::string line = tsv.substr(pos, end - pos);
+    std::size_t c = 0;
+    for (std::size_t t; (t = line.find('\t', c)) != std::string::npos; c = t + 1)
+      cells.push_back(line.substr(c, t - c));
+    cells.push_back(line.substr(c));
+    out.push_back(cells);
+    pos = end + 1;
+  }
+  return out;
+}
+
+}  // namespace tml::e2e
