@@ -1,0 +1,241 @@
+#include "search/add_book_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "app/main_window.h"
+#include "library/bookshelf_controller.h"
+#include "library/bookshelf_model.h"
+
+namespace tml::gui {
+
+namespace {
+
+std::string u8(const QString& q) { return q.toStdString(); }
+
+constexpr int kColumnWidths[] = {100, 100, 100, 130, 150};
+
+}  // namespace
+
+AddBookDialog::AddBookDialog(MainWindow& window) : QDialog(&window), m_window(window) {
+  setObjectName(QStringLiteral("Tsbform"));
+  setModal(true);
+  buildLayout();
+  connect(m_open, &QToolButton::clicked, this, &AddBookDialog::openAddress);
+  connect(m_sbb, &QPushButton::clicked, this, &AddBookDialog::sbbClick);
+  connect(m_dob, &QPushButton::clicked, this, &AddBookDialog::confirm);
+  connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_srlv, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { useResultRow(row); });
+}
+
+void AddBookDialog::buildLayout() {
+  auto line = [this](const char* name) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+  };
+  m_bookn = line("bookn");
+  m_authorn = line("authorn");
+  m_bookm = line("bookm");
+  m_bookt = new QComboBox(this);
+  m_bookt->setObjectName(QStringLiteral("bookt"));
+  m_bookt->setEditable(false);
+  m_open = new QToolButton(this);
+  m_open->setObjectName(QStringLiteral("openurl"));
+  m_open->setIcon(style()->standardIcon(QStyle::SP_DirLinkIcon));
+  m_open->setToolTip(QStringLiteral("在浏览器中打开目录地址"));
+
+  m_downt = new QCheckBox(QStringLiteral("不再更新"), this);
+  m_downt->setObjectName(QStringLiteral("downt"));
+  m_zhunqs = new QCheckBox(QStringLiteral("准确搜索"), this);
+  m_zhunqs->setObjectName(QStringLiteral("zhunqs"));
+  m_sbt = new QComboBox(this);
+  m_sbt->setObjectName(QStringLiteral("sbt"));
+  m_sbt->addItems({QStringLiteral("书名"), QStringLiteral("作者")});
+  m_sbt->setCurrentIndex(0);
+
+  auto button = [this](const QString& caption, const char* name) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+  };
+  m_sbb = button(QStringLiteral("搜索"), "sbb");
+  m_searchConfig = button(QStringLiteral("搜索配置"), "searchConfig");
+  m_dob = button(QStringLiteral("确认添加"), "dob");
+  m_cancel = button(QStringLiteral("取消"), "cancel");
+  // Searching the websites comes with the search rules; until then a book
+  // is added by its address.
+  m_sbb->setEnabled(false);
+  m_searchConfig->setEnabled(false);
+
+  auto* fields = new QGridLayout;
+  auto label = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
+  fields->addWidget(label("小说名称："), 0, 0);
+  fields->addWidget(m_bookn, 0, 1);
+  fields->addWidget(label("作者："), 0, 2);
+  fields->addWidget(m_authorn, 0, 3);
+  fields->addWidget(label("分类："), 1, 0);
+  fields->addWidget(m_bookt, 1, 1);
+  fields->addWidget(label("小说目录："), 1, 2);
+  auto* address = new QHBoxLayout;
+  address->setSpacing(2);
+  address->addWidget(m_bookm, 1);
+  address->addWidget(m_open);
+  fields->addLayout(address, 1, 3);
+  fields->setColumnStretch(1, 2);
+  fields->setColumnStretch(3, 3);
+
+  auto* actions = new QHBoxLayout;
+  actions->addWidget(m_downt);
+  actions->addWidget(m_zhunqs);
+  actions->addSpacing(8);
+  actions->addWidget(label("搜索方式："));
+  actions->addWidget(m_sbt);
+  actions->addWidget(m_sbb);
+  actions->addWidget(m_searchConfig);
+  actions->addStretch(1);
+  actions->addWidget(m_dob);
+  actions->addWidget(m_cancel);
+
+  m_srlv = new QTableWidget(0, 5, this);
+  m_srlv->setObjectName(QStringLiteral("srlv"));
+  m_srlv->setHorizontalHeaderLabels({QStringLiteral("书名"), QStringLiteral("网站"), QStringLiteral("作者"),
+                                     QStringLiteral("最新章节"), QStringLiteral("目录地址")});
+  for (int i = 0; i < 5; ++i) m_srlv->setColumnWidth(i, kColumnWidths[i]);
+  m_srlv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_srlv->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_srlv->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_srlv->setShowGrid(true);
+  m_srlv->verticalHeader()->hide();
+  m_srlv->horizontalHeader()->setStretchLastSection(true);
+
+  auto* status = new QStatusBar(this);
+  status->setObjectName(QStringLiteral("sbstatus"));
+  status->setSizeGripEnabled(false);
+  m_status1 = new QLabel(status);
+  m_status1->setObjectName(QStringLiteral("status1"));
+  m_status1->setFixedWidth(500);
+  m_status2 = new QLabel(status);
+  m_status2->setObjectName(QStringLiteral("status2"));
+  m_status2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  status->addWidget(m_status1);
+  status->addWidget(m_status2, 1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(fields);
+  layout->addLayout(actions);
+  layout->addWidget(m_srlv, 1);
+  layout->addWidget(status);
+  resize(760, 420);
+  setMinimumSize(700, 300);
+}
+
+void AddBookDialog::sametype() {
+  m_bookt->clear();
+  if (ShelfNode* root = m_window.bookshelf()->model()->root())
+    for (const auto& c : root->children) m_bookt->addItem(c->item.name);
+  if (m_bookt->count() > 0) m_bookt->setCurrentIndex(0);
+}
+
+void AddBookDialog::selectCategory(const QString& name) {
+  std::vector<std::string> names;
+  for (int i = 0; i < m_bookt->count(); ++i) names.push_back(u8(m_bookt->itemText(i)));
+  m_bookt->setCurrentIndex(search::presetCategoryIndex(names, u8(name)));
+}
+
+void AddBookDialog::newbook(const QString& name, const QString& author, const QString& exact,
+                            const QString& url, const QString& category) {
+  m_book = nullptr;
+  sametype();
+  setWindowTitle(QStringLiteral("新增小说"));
+  m_dob->setText(QStringLiteral("确认添加"));
+  m_downt->hide();
+  m_bookn->setText(name);
+  m_authorn->setText(author);
+  selectCategory(category);
+  m_bookm->setText(url);
+  m_zhunqs->setChecked(exact == QLatin1String("1"));
+  autoSearch(search::newbookAutoSearch(u8(name), u8(author), u8(url)));
+  if (!isVisible()) exec();
+}
+
+void AddBookDialog::openProperties(ShelfNode* book) {
+  if (!book || !book->isBook()) return;
+  m_book = book;
+  m_window.bookshelf()->setEditnode(book);
+  sametype();
+  setWindowTitle(QStringLiteral("小说属性"));
+  m_dob->setText(QStringLiteral("确认修改"));
+  m_downt->show();
+  m_bookn->setText(book->item.name);
+  m_authorn->setText(book->item.authorname);
+  m_bookm->setText(book->item.muluurl);
+  m_downt->setChecked(book->item.downtype == 1);
+  m_zhunqs->setChecked(true);
+  selectCategory(book->parent ? book->parent->item.name : QString());
+  if (!isVisible()) exec();
+}
+
+void AddBookDialog::autoSearch(search::AutoSearch how) {
+  if (how == search::AutoSearch::None) return;
+  m_sbt->setCurrentIndex(how == search::AutoSearch::ByName ? 0 : 1);
+  // The search button is the one way a search starts; while searching is not
+  // available it stays disabled and newbook only prepares the search type.
+  if (m_sbb->isEnabled()) sbbClick();
+}
+
+void AddBookDialog::sbbClick() {
+  // Starting and stopping a search belongs to the search controller, which
+  // plugs in here together with the search rules.
+}
+
+void AddBookDialog::openAddress() {
+  const QString address = m_bookm->text().trimmed();
+  if (!address.isEmpty()) MainWindow::openInBrowser(address);
+}
+
+void AddBookDialog::confirm() {
+  const QString name = m_bookn->text();
+  const QString author = m_authorn->text();
+  const QString url = m_bookm->text();
+  const QString category = m_bookt->currentText();
+  if (!search::canConfirmBook(u8(name), u8(category), u8(url))) return;
+  // Both operations close this dialog themselves when they succeed; on a
+  // failure it stays open with the input.
+  BookshelfController* shelf = m_window.bookshelf();
+  if (m_book)
+    shelf->editbook_do(name, author, m_downt->isChecked() ? 1 : 0, url, category);
+  else
+    shelf->newbook_do(name, author, 0, 0, url, category);
+}
+
+void AddBookDialog::appendResult(const QStringList& columns) {
+  const int row = m_srlv->rowCount();
+  m_srlv->insertRow(row);
+  for (int i = 0; i < 5 && i < columns.size(); ++i) m_srlv->setItem(row, i, new QTableWidgetItem(columns[i]));
+}
+
+void AddBookDialog::useResultRow(int row) {
+  auto text = [this, row](int column) {
+    const QTableWidgetItem* item = m_srlv->item(row, column);
+    return item ? item->text() : QString();
+  };
+  m_bookn->setText(text(0));
+  m_authorn->setText(text(2));
+  m_bookm->setText(text(4));
+}
+
+}  // namespace tml::gui

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "search/add_book_form.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QToolButton;
+
+namespace tml::gui {
+
+class MainWindow;
+struct ShelfNode;
+
+// Tsbform: the add-book dialog. In new mode it adds a book to a category of
+// the bookshelf; in properties mode it shows and changes the book being
+// edited (the bookshelf's editnode). Created once and reused, so the result
+// list and the check boxes keep their state between openings.
+class AddBookDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit AddBookDialog(MainWindow& window);
+
+  // newbook: prepares new mode with the five texts (each may be empty; exact
+  // "1" turns the exact switch on) and shows the dialog modally.
+  void newbook(const QString& name, const QString& author, const QString& exact, const QString& url,
+               const QString& category);
+  // Properties mode for a book node; shows the dialog modally.
+  void openProperties(ShelfNode* book);
+  // sametype: the category list from the bookshelf tree, in tree order.
+  void sametype();
+
+  // Properties mode: the node being edited; null in new mode.
+  ShelfNode* editedBook() const { return m_book; }
+  // One result row: book name, website, author, latest chapter, table-of-contents address.
+  void appendResult(const QStringList& columns);
+
+ private:
+  void buildLayout();
+  void selectCategory(const QString& name);
+  void autoSearch(search::AutoSearch how);
+  void sbbClick();
+  void openAddress();
+  void confirm();
+  void useResultRow(int row);
+
+  MainWindow& m_window;
+  ShelfNode* m_book = nullptr;
+  QLineEdit* m_bookn = nullptr;
+  QLineEdit* m_authorn = nullptr;
+  QComboBox* m_bookt = nullptr;
+  QLineEdit* m_bookm = nullptr;
+  QToolButton* m_open = nullptr;
+  QCheckBox* m_downt = nullptr;
+  QCheckBox* m_zhunqs = nullptr;
+  QComboBox* m_sbt = nullptr;
+  QPushButton* m_sbb = nullptr;
+  QPushButton* m_searchConfig = nullptr;
+  QPushButton* m_dob = nullptr;
+  QPushButton* m_cancel = nullptr;
+  QTableWidget* m_srlv = nullptr;
+  QLabel* m_status1 = nullptr;
+  QLabel* m_status2 = nullptr;
+};
+
+}  // namespace tml::gui
