@@ -59,7 +59,9 @@ stored=$(awk -F'\t' '$6 > 0' "$work/chapters.tsv" | wc -l)
   done
 } >"$work/curl.cfg"
 start=$(date +%s.%N)
-curl -s -K "$work/curl.cfg"
+# --compressed: the program accepts compressed pages, so the server does the
+# same work for both.
+curl -s --compressed -K "$work/curl.cfg"
 end=$(date +%s.%N)
 curl_s=$(awk "BEGIN{print $end - $start}")
 

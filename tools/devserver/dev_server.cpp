@@ -32,8 +32,12 @@ DevServer::~DevServer() { stop(); }
 bool DevServer::bindAll(int wanted, int& port) {
   for (int attempt = 0; attempt < (wanted == 0 ? 20 : 1); ++attempt) {
     m_servers.clear();
-    for (std::size_t i = 0; i < siteInfos().size(); ++i)
+    for (std::size_t i = 0; i < siteInfos().size(); ++i) {
       m_servers.push_back(std::make_unique<httplib::Server>());
+      // Headers and body go out as separate writes; without this each page
+      // waits for the client's delayed acknowledgement (tens of milliseconds).
+      m_servers.back()->set_tcp_nodelay(true);
+    }
     int p = wanted;
     bool ok = true;
     for (std::size_t i = 0; i < m_servers.size() && ok; ++i) {

@@ -1,6 +1,7 @@
 #include "download/chapter_saver.h"
 
 #include <filesystem>
+#include <vector>
 
 #include "fs/atomic_file.h"
 #include "library/book_files.h"
@@ -24,7 +25,7 @@ ChapterSaver::~ChapterSaver() {
 
 void ChapterSaver::save(library::Id zhangjieId, std::string fileBytes, std::int64_t count) {
   std::unique_lock lock(m_mutex);
-  m_cv.wait(lock, [this] { return m_queue.empty(); });
+  m_cv.wait(lock, [this] { return m_queue.size() < kMaxQueued; });
   m_queue.push_back({zhangjieId, std::move(fileBytes), count});
   m_cv.notify_all();
 }
@@ -37,29 +38,39 @@ void ChapterSaver::finish() {
 void ChapterSaver::run() {
   std::unique_ptr<library::LibraryDb> db;
   for (;;) {
-    Job job;
+    std::deque<Job> batch;
     {
       std::unique_lock lock(m_mutex);
       m_cv.wait(lock, [this] { return !m_queue.empty() || m_closing; });
       if (m_queue.empty()) return;
-      job = std::move(m_queue.front());
-      m_queue.pop_front();
+      batch.swap(m_queue);
       m_busy = true;
     }
     m_cv.notify_all();
     if (!db) db = library::LibraryDb::open(m_paths.libraryFile());
-    std::error_code ec;
-    std::filesystem::create_directories(library::bookFolder(m_paths, m_bookId), ec);
-    // A failed write or statement leaves the chapter blank for the next update.
-    if (db && !fs::writeFileAtomic(library::chapterTextPath(m_paths, m_bookId, job.zhangjieId), job.bytes) &&
-        db->setZishutongji(m_bookId, job.zhangjieId, job.count)) {
-      m_stored(job.zhangjieId, job.count);
-    }
+    if (db) store(batch, db.get());
     {
       std::lock_guard lock(m_mutex);
       m_busy = false;
     }
     m_cv.notify_all();
+  }
+}
+
+void ChapterSaver::store(std::deque<Job>& batch, library::LibraryDb* db) {
+  const auto folder = library::bookFolder(m_paths, m_bookId);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  // A failed write, flush or statement leaves the chapter blank for the next update.
+  std::vector<const Job*> written;
+  for (const Job& job : batch) {
+    if (!fs::writeFileAtomic(library::chapterTextPath(m_paths, m_bookId, job.zhangjieId), job.bytes, false)) {
+      written.push_back(&job);
+    }
+  }
+  if (written.empty() || fs::syncFileSystem(folder)) return;
+  for (const Job* job : written) {
+    if (db->setZishutongji(m_bookId, job->zhangjieId, job->count)) m_stored(job->zhangjieId, job->count);
   }
 }
 

@@ -11,14 +11,19 @@
 #include "fs/app_paths.h"
 #include "library/library_types.h"
 
+namespace tml::library {
+class LibraryDb;
+}
+
 namespace tml::download {
 
-// Stores downloaded chapters on its own thread, one after another in the
-// order given: the text file is written atomically (and flushed to disk)
-// first, and only then is its character count recorded, so a chapter never
-// counts as downloaded with a missing or torn file. Flushing takes as long as
-// a page fetch on loopback; doing it here lets the next fetch run meanwhile.
-// The saver opens its own library connection on the library file.
+// Stores downloaded chapters on its own thread, in the order given. Files are
+// written atomically, then flushed to disk together, and only then are their
+// character counts recorded, so a chapter never counts as downloaded with a
+// missing or torn file, not even after a power cut. Flushing once per batch
+// instead of once per file keeps the store as fast as the fetches on
+// loopback; doing it here lets the next fetches run meanwhile. The saver opens
+// its own library connection on the library file.
 class ChapterSaver {
  public:
   // Called on the saver's thread after a chapter's count is recorded.
@@ -30,8 +35,8 @@ class ChapterSaver {
   ChapterSaver(const ChapterSaver&) = delete;
   ChapterSaver& operator=(const ChapterSaver&) = delete;
 
-  // Queues a chapter (its file bytes, GBK). Waits while one chapter is
-  // already waiting, so at most two are ever held.
+  // Queues a chapter (its file bytes, GBK). Waits while kMaxQueued chapters
+  // are already waiting, so memory stays bounded.
   void save(library::Id zhangjieId, std::string fileBytes, std::int64_t count);
   // Waits until everything queued is stored.
   void finish();
@@ -43,6 +48,9 @@ class ChapterSaver {
     std::int64_t count;
   };
   void run();
+  void store(std::deque<Job>& batch, library::LibraryDb* db);
+
+  static constexpr std::size_t kMaxQueued = 64;
 
   const fs::AppPaths m_paths;
   const library::Id m_bookId;

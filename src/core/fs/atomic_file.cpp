@@ -39,7 +39,7 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
+std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_view bytes, bool flush) {
   // Keep the mode of the file being replaced (a settings file may be private).
   mode_t mode = 0644;
   struct stat old {};
@@ -63,7 +63,8 @@ std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_v
     if (!unnamed) ::unlink(tmp.c_str());
     return ec;
   };
-  if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return abandon(lastError());
+  if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || (flush && ::fsync(fd) != 0))
+    return abandon(lastError());
   if (unnamed) {
     const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
@@ -81,6 +82,7 @@ std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_v
     ::unlink(tmp.c_str());
     return ec;
   }
+  if (!flush) return {};
   // Make the rename itself durable; a failure here leaves a complete file either way.
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
@@ -88,6 +90,15 @@ std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_v
     ::close(dfd);
   }
   return {};
+}
+
+std::error_code syncFileSystem(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return lastError();
+  std::error_code ec;
+  if (::syncfs(fd) != 0) ec = lastError();
+  ::close(fd);
+  return ec;
 }
 
 bool readFile(const std::filesystem::path& path, std::string& out) {

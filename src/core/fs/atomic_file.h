@@ -11,7 +11,14 @@ namespace tml::fs {
 // and renames it over the target, so a reader sees the old or the new file,
 // never a torn one. The folder must exist. Returns an error code on failure
 // (the old file is then untouched and the temporary file removed).
-std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+// With flush off the data is not forced to disk: the rename is still atomic,
+// so a killed process never leaves a torn file, but after a power cut the
+// file may be older or empty. Callers that turn it off flush in batches
+// themselves (syncFileSystem) before relying on the files.
+std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_view bytes, bool flush = true);
+
+// Flushes everything written to the file system that holds path (syncfs).
+std::error_code syncFileSystem(const std::filesystem::path& path);
 
 // Reads a whole file. Returns false when it cannot be opened or read.
 bool readFile(const std::filesystem::path& path, std::string& out);

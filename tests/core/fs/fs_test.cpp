@@ -88,3 +88,11 @@ TEST(AppPaths, PortableFolderWinsElseXdgFolderIsSeeded) {
   EXPECT_EQ(dir.read("xdg/tomeloft/config/install.ini"), "mine");
   EXPECT_EQ(seeded->chapterTextFile("3", "45"), dir / "xdg/tomeloft/book/3/45.txt");
 }
+
+TEST(AtomicFile, UnflushedWritesAreCompleteAndASyncFollows) {
+  TempDir dir;
+  for (int i = 0; i < 3; ++i) ASSERT_FALSE(tml::fs::writeFileAtomic(dir / "c.txt", std::to_string(i), false));
+  EXPECT_EQ(dir.read("c.txt"), "2");
+  EXPECT_FALSE(tml::fs::syncFileSystem(dir.path()));
+  EXPECT_TRUE(tml::fs::syncFileSystem(dir / "missing"));
+}
