@@ -135,9 +135,12 @@ void AddBookTest::newModeAddsTheBookAndStartsItsDownload() {
   QCOMPARE(s.downloads[0].first, added[0].bookId);
   QCOMPARE(s.shelf()->getbn(added[0].bookId)->parent->item.name, QStringLiteral("玄幻"));
 
-  // With a category selected, "新增小说" presets that category.
-  s.selectCategory(0);
+  // With a category selected, the menu's "新增小说" presets it; the
+  // toolbar's opens with the first category.
+  s.selectCategory(1);
   QVERIFY(s.whileOpen([&] { s.w().command(QStringLiteral("newBook"))->trigger(); },
+                      [&] { QCOMPARE(s.field<QComboBox>("bookt")->currentText(), QStringLiteral("都市")); }));
+  QVERIFY(s.whileOpen([&] { s.w().command(QStringLiteral("newBookBar"))->trigger(); },
                       [&] { QCOMPARE(s.field<QComboBox>("bookt")->currentText(), QStringLiteral("玄幻")); }));
 }
 

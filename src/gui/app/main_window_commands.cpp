@@ -106,6 +106,7 @@ constexpr CommandDef kCommands[] = {
     // toolbar buttons that are not menu commands
     {"refresh", "刷新", true},
     {"makeEbookBar", "制电子书", false},
+    {"newBookBar", "新增小说", false},
     {"bookPropertiesBar", "小说属性", false},
     {"uploadCurrent", "上传", false},
     {"update", "更新", false},
@@ -144,7 +145,7 @@ constexpr ToolDef kToolbar[] = {
     {"更新全部", "updateAll", 11000},
     {"刷新", "refresh", 10111},
     {"制电子书", "makeEbookBar", 11001},
-    {"新增小说", "newBook", 11000},
+    {"新增小说", "newBookBar", 11000},
     {"小说属性", "bookPropertiesBar", 11001},
     {"删除小说", "deleteBook", 11000},
     {"上传", "uploadCurrent", 10001},
@@ -288,6 +289,10 @@ void MainWindow::wireCommands() {
 
   BookshelfController* shelf = m_bookshelf;
   on("newBook", [shelf] { shelf->newBookCommand(); });
+  // The toolbar's button adds a book without a preset category.
+  on("newBookBar", [shelf] {
+    if (shelf->openAddBook) shelf->openAddBook(QString());
+  });
   on("bookProperties", [shelf] { shelf->bookshuxing(shelf->selectedNode()); });
   on("bookPropertiesBar", [this, shelf] {
     shelf->bookshuxing(m_activepane == app::ReadingPane && m_currentBook.isOpen() ? m_currentBook.node

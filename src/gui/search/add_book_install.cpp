@@ -28,7 +28,7 @@ AddBookDialog* installAddBook(MainWindow& window, ChapterReader* chapterReader) 
   }
 
   // The commands' work is the bookshelf's; they only wait for the dialog.
-  for (const char* id : {"newBook", "bookProperties", "bookPropertiesBar"})
+  for (const char* id : {"newBook", "newBookBar", "bookProperties", "bookPropertiesBar"})
     if (QAction* a = window.command(QString::fromLatin1(id))) a->setEnabled(true);
   if (QAction* quick = window.command(QStringLiteral("quickSearch"))) {
     quick->setEnabled(true);
