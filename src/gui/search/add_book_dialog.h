@@ -36,8 +36,6 @@ class AddBookDialog : public QDialog {
   // sametype: the category list from the bookshelf tree, in tree order.
   void sametype();
 
-  // Properties mode: the node being edited; null in new mode.
-  ShelfNode* editedBook() const { return m_book; }
   // One result row: book name, website, author, latest chapter, table-of-contents address.
   void appendResult(const QStringList& columns);
 
@@ -51,6 +49,7 @@ class AddBookDialog : public QDialog {
   void useResultRow(int row);
 
   MainWindow& m_window;
+  // Properties mode: the book being edited, set at each opening; null in new mode.
   ShelfNode* m_book = nullptr;
   QLineEdit* m_bookn = nullptr;
   QLineEdit* m_authorn = nullptr;
