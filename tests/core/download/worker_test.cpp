@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -248,7 +249,12 @@ TEST_F(WorkerTest, StoppedWorkerNeverReportsAgainAndOwnerJoinsIt) {
   // Destroying the owner cancels the stalled request and joins both threads.
   downloader.reset();
   for (const auto& e : events.log()) EXPECT_EQ(e.find("第2章"), std::string::npos) << e;
-  EXPECT_EQ(before.back(), "status:更新章节 第2章...");
+  // Chapters are stored on their own thread, so a "stored" report of chapter 1
+  // may come after the status of chapter 2; the last status is what counts.
+  auto lastStatus = std::find_if(before.rbegin(), before.rend(),
+                                 [](const std::string& e) { return e.starts_with("status:"); });
+  ASSERT_NE(lastStatus, before.rend());
+  EXPECT_EQ(*lastStatus, "status:更新章节 第2章...");
   EXPECT_EQ(chapterNamed("第2章").zishutongji, 0);
 }
 
