@@ -11,5 +11,6 @@ namespace tml::cli {
 void registerBookCommands(CLI::App& app);
 void registerRuleCommands(CLI::App& app);
 void registerPackCommands(CLI::App& app);
+void registerCategoryCommands(CLI::App& app);
 
 }  // namespace tml::cli

@@ -69,6 +69,12 @@ class BookE2e : public ::testing::Test {
 }  // namespace
 
 TEST_F(BookE2e, AddUpdateThenNothingMoreToFetch) {
+  // A category made beforehand is the one the book joins; adding it again changes nothing.
+  auto category = cli({"category", "add", "--home", home(), "玄幻"});
+  ASSERT_EQ(category.exitCode, 0);
+  EXPECT_EQ(cli({"category", "add", "--home", home(), "玄幻"}).out, category.out);
+  EXPECT_EQ(rows(cli({"category", "list", "--home", home()}).out).size(), 1u);
+
   auto added = cli({"book", "add", "--home", home(), "--name", "逍遥神帝", "--author", "某人", "--url", m_toc,
                     "--category", "玄幻"});
   ASSERT_EQ(added.exitCode, 0);

@@ -1,0 +1,62 @@
+// tomeloft-cli category ...: the bookshelf's categories without a window.
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "cli_common.h"
+#include "commands.h"
+#include "library/library_db.h"
+
+namespace tml::cli {
+
+namespace {
+
+std::unique_ptr<library::LibraryDb> openLibraryOrFail(const fs::AppPaths& paths) {
+  auto db = library::LibraryDb::open(paths.libraryFile());
+  if (!db) failWith("连接数据库失败: " + paths.libraryFile().string());
+  return db;
+}
+
+// Adds a category unless one of that name is there; prints its id either way,
+// so scripts can run it on every start.
+void addCategory(const std::string& home, const std::string& name) {
+  if (name.empty()) failWith("分类名称不能为空", 2);
+  auto db = openLibraryOrFail(programFolder(home));
+  auto existing = db->categoryIdByName(name);
+  if (!existing) failWith("读取书库失败: " + db->lastError());
+  if (*existing) {
+    std::cout << **existing << "\n";
+    return;
+  }
+  auto created = db->insertCategory(name);
+  if (!created) failWith("添加分类失败: " + db->lastError());
+  std::cout << *created << "\n";
+}
+
+void listCategories(const std::string& home) {
+  auto db = openLibraryOrFail(programFolder(home));
+  auto categories = db->categories();
+  if (!categories) failWith("读取书库失败: " + db->lastError());
+  for (const auto& c : *categories) std::cout << c.typeId << "\t" << c.typeName << "\n";
+}
+
+}  // namespace
+
+void registerCategoryCommands(CLI::App& app) {
+  auto* category = app.add_subcommand("category", "书架分类：添加、列出");
+  category->require_subcommand(1);
+  auto home = std::make_shared<std::string>();
+
+  auto* add = category->add_subcommand("add", "添加分类（已有同名分类时不变），输出分类编号");
+  addHomeOption(*add, *home);
+  auto name = std::make_shared<std::string>();
+  add->add_option("NAME", *name, "分类名称")->required();
+  add->callback([=] { addCategory(*home, *name); });
+
+  auto* list = category->add_subcommand("list", "列出分类：编号、名称");
+  addHomeOption(*list, *home);
+  list->callback([=] { listCategories(*home); });
+}
+
+}  // namespace tml::cli
