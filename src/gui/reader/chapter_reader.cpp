@@ -81,7 +81,12 @@ void ChapterReader::viewbook(library::Id bookId, ShelfNode* node) {
     m_window.chapters()->drawmulu(0);
     m_window.topbpClick(app::ReadingPane);
     ChapterView* list = m_window.mululv();
-    if (list->selectedRow() < 0 && list->chapterModel()->size() > 0) list->selectOnly(0);
+    if (list->chapterModel()->size() == 0) return;
+    // Showing the list can already have made its first row current (a view
+    // that gains focus picks one) while the pane was still switching, so the
+    // chapter is shown here rather than left to the selection signal.
+    if (list->selectedRow() < 0) list->selectOnly(0);
+    zjview();
     return;
   }
   m_window.topbpClick(app::ReadingPane);
