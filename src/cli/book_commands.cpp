@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "cli_common.h"
 #include "commands.h"
 #include "download/downloader.h"
 #include "download/update_all.h"
@@ -25,34 +26,19 @@ namespace tml::cli {
 
 namespace {
 
-// One clear line on stderr, then out with a non-zero code (CLI11 prints
-// nothing more for a RuntimeError).
-[[noreturn]] void fail(const std::string& message, int code = 1) {
-  std::cerr << "tomeloft-cli: " << message << std::endl;
-  throw CLI::RuntimeError(code);
-}
-
 library::Id parseId(const std::string& text, const char* what) {
   library::Id id = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
   if (ec != std::errc() || end != text.data() + text.size() || id <= 0) {
-    fail(std::string("不是有效的") + what + "编号: " + text, 2);
+    failWith(std::string("不是有效的") + what + "编号: " + text, 2);
   }
   return id;
 }
 
-std::unique_ptr<library::LibraryDb> openLibrary(const fs::AppPaths& paths) {
-  std::string error;
-  auto db = library::LibraryDb::open(paths.libraryFile(), &error);
-  if (!db)
-    fail("连接数据库失败: " + paths.libraryFile().string() + "（先用 tomeloft-layout 布置程序文件夹）");
-  return db;
-}
-
 library::Book bookOf(library::LibraryDb& db, library::Id bookId) {
   auto book = db.book(bookId);
-  if (!book) fail("读取书库失败: " + db.lastError());
-  if (!*book) fail("没有编号为 " + std::to_string(bookId) + " 的小说", 2);
+  if (!book) failWith("读取书库失败: " + db.lastError());
+  if (!*book) failWith("没有编号为 " + std::to_string(bookId) + " 的小说", 2);
   return **book;
 }
 
@@ -130,12 +116,12 @@ struct Updater {
     progress.setBook(book.bookName);
     progress.downloadStatus(0, download::status::kStart);
     if (!downloader.start({book.bookId, book.bookName, download::DownMode::Full, book.muluUrl, {}})) {
-      fail("另一个下载仍在进行");
+      failWith("另一个下载仍在进行");
     }
     const int stored = progress.wait(downloader);
     const auto all = db.shownChapters(book.bookId, library::ChapterOrder::Paix);
     const auto blank = db.blankChapters(book.bookId);
-    if (!all || !blank) fail("读取书库失败: " + db.lastError());
+    if (!all || !blank) failWith("读取书库失败: " + db.lastError());
     std::cout << book.bookId << "\t" << book.bookName << "\t章节 " << all->size() << "\t本次下载 " << stored
               << "\t空白 " << blank->size() << "\n";
   }
@@ -145,23 +131,23 @@ void addBook(const std::string& home, const std::string& name, const std::string
              const std::string& url, const std::string& category) {
   const fs::AppPaths paths{home};
   auto db = openLibrary(paths);
-  if (name.empty()) fail("小说名称不能为空", 2);
+  if (name.empty()) failWith("小说名称不能为空", 2);
   if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
-    fail("目录地址必须以 http:// 或 https:// 开头", 2);
-  if (category.empty()) fail("分类不能为空", 2);
+    failWith("目录地址必须以 http:// 或 https:// 开头", 2);
+  if (category.empty()) failWith("分类不能为空", 2);
   auto exists = db->bookExists(name, author, url);
-  if (!exists) fail("读取书库失败: " + db->lastError());
-  if (*exists) fail("该小说已经在书架上", 2);
+  if (!exists) failWith("读取书库失败: " + db->lastError());
+  if (*exists) failWith("该小说已经在书架上", 2);
   auto typeId = db->categoryIdByName(category);
-  if (!typeId) fail("读取书库失败: " + db->lastError());
+  if (!typeId) failWith("读取书库失败: " + db->lastError());
   library::Id type = typeId->value_or(0);
   if (!*typeId) {
     auto created = db->insertCategory(category);
-    if (!created) fail("添加分类失败: " + db->lastError());
+    if (!created) failWith("添加分类失败: " + db->lastError());
     type = *created;
   }
   auto bookId = db->insertBook(type, name, author, url);
-  if (!bookId) fail("添加小说失败: " + db->lastError());
+  if (!bookId) failWith("添加小说失败: " + db->lastError());
   std::cout << *bookId << "\n";
 }
 
@@ -169,10 +155,10 @@ void listBooks(const std::string& home) {
   const fs::AppPaths paths{home};
   auto db = openLibrary(paths);
   auto categories = db->categories();
-  if (!categories) fail("读取书库失败: " + db->lastError());
+  if (!categories) failWith("读取书库失败: " + db->lastError());
   for (const auto& c : *categories) {
     auto books = db->booksOfCategory(c.typeId);
-    if (!books) fail("读取书库失败: " + db->lastError());
+    if (!books) failWith("读取书库失败: " + db->lastError());
     for (const auto& b : *books) {
       std::cout << b.bookId << "\t" << c.typeName << "\t" << b.bookName << "\t" << b.authorName << "\t"
                 << b.muluUrl << "\t" << b.unreadCount << "\n";
@@ -185,7 +171,7 @@ void listChapters(const std::string& home, const std::string& bookText) {
   auto db = openLibrary(paths);
   const library::Book book = bookOf(*db, parseId(bookText, "小说"));
   auto chapters = db->shownChapters(book.bookId, library::ChapterOrder::Paix);
-  if (!chapters) fail("读取书库失败: " + db->lastError());
+  if (!chapters) failWith("读取书库失败: " + db->lastError());
   for (const auto& c : *chapters) {
     std::cout << c.zhangjieId << "\t" << c.paix << "\t" << c.zhangjieName << "\t" << c.fenjuanName << "\t"
               << c.zhangjieUrl << "\t" << c.zishutongji << "\t" << c.readState << "\n";
@@ -193,7 +179,7 @@ void listChapters(const std::string& home, const std::string& bookText) {
 }
 
 void updateBooks(const std::string& home, const std::string& bookText, bool all) {
-  if (all == !bookText.empty()) fail("请给出一个小说编号或 --all", 2);
+  if (all == !bookText.empty()) failWith("请给出一个小说编号或 --all", 2);
   const fs::AppPaths paths{home};
   auto db = openLibrary(paths);
   if (!all) {
@@ -202,7 +188,7 @@ void updateBooks(const std::string& home, const std::string& bookText, bool all)
     return;
   }
   auto nodes = download::shelfOrder(*db);
-  if (!nodes) fail("读取书库失败: " + db->lastError());
+  if (!nodes) failWith("读取书库失败: " + db->lastError());
   Updater updater(paths, *db);
   std::size_t downindex = 0;
   while (auto next = download::nextUpdateAllIndex(*nodes, downindex)) {
@@ -217,8 +203,8 @@ void chapterText(const std::string& home, const std::string& bookText, const std
   const library::Id bookId = parseId(bookText, "小说");
   const library::Id chapterId = parseId(chapterText, "章节");
   auto chapter = db->chapter(bookId, chapterId);
-  if (!chapter) fail("读取书库失败: " + db->lastError());
-  if (!*chapter) fail("小说 " + bookText + " 没有编号为 " + chapterText + " 的章节", 2);
+  if (!chapter) failWith("读取书库失败: " + db->lastError());
+  if (!*chapter) failWith("小说 " + bookText + " 没有编号为 " + chapterText + " 的章节", 2);
   std::cout << text::gbkToUtf8(text::readtxt(library::chapterTextPath(paths, bookId, chapterId)));
 }
 

@@ -12,17 +12,11 @@ namespace tml::cli {
 
 namespace {
 
-std::unique_ptr<library::LibraryDb> openLibraryOrFail(const fs::AppPaths& paths) {
-  auto db = library::LibraryDb::open(paths.libraryFile());
-  if (!db) failWith("连接数据库失败: " + paths.libraryFile().string());
-  return db;
-}
-
 // Adds a category unless one of that name is there; prints its id either way,
 // so scripts can run it on every start.
 void addCategory(const std::string& home, const std::string& name) {
   if (name.empty()) failWith("分类名称不能为空", 2);
-  auto db = openLibraryOrFail(programFolder(home));
+  auto db = openLibrary(programFolder(home));
   auto existing = db->categoryIdByName(name);
   if (!existing) failWith("读取书库失败: " + db->lastError());
   if (*existing) {
@@ -35,7 +29,7 @@ void addCategory(const std::string& home, const std::string& name) {
 }
 
 void listCategories(const std::string& home) {
-  auto db = openLibraryOrFail(programFolder(home));
+  auto db = openLibrary(programFolder(home));
   auto categories = db->categories();
   if (!categories) failWith("读取书库失败: " + db->lastError());
   for (const auto& c : *categories) std::cout << c.typeId << "\t" << c.typeName << "\n";

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "fs/atomic_file.h"
+#include "library/library_db.h"
 
 namespace tml::cli {
 
@@ -28,6 +29,13 @@ fs::AppPaths programFolder(const std::string& homeOption) {
 
 void addHomeOption(CLI::App& command, std::string& homeOption) {
   command.add_option("--home", homeOption, "程序文件夹（默认：程序所在的文件夹或数据文件夹）");
+}
+
+std::unique_ptr<library::LibraryDb> openLibrary(const fs::AppPaths& paths) {
+  auto db = library::LibraryDb::open(paths.libraryFile());
+  if (!db)
+    failWith("连接数据库失败: " + paths.libraryFile().string() + "（先用 tomeloft-layout 布置程序文件夹）");
+  return db;
 }
 
 std::string readFileOrFail(const std::string& path, const char* what) {

@@ -2,7 +2,13 @@
 
 #include <string>
 
+#include <memory>
+
 #include "fs/app_paths.h"
+
+namespace tml::library {
+class LibraryDb;
+}
 
 namespace CLI {
 class App;
@@ -21,6 +27,9 @@ fs::AppPaths programFolder(const std::string& homeOption);
 
 // The optional --home of a command that finds its folder with programFolder.
 void addHomeOption(CLI::App& command, std::string& homeOption);
+
+// The program folder's library, or a one-line failure.
+std::unique_ptr<library::LibraryDb> openLibrary(const fs::AppPaths& paths);
 
 // A whole file, or a one-line failure naming it.
 std::string readFileOrFail(const std::string& path, const char* what);
