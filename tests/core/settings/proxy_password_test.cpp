@@ -8,6 +8,7 @@
 #include "settings/ini_file.h"
 #include "settings/secret_store.h"
 #include "settings/settings_table.h"
+#include "settings_store_fixture.h"
 #include "support/temp_dir.h"
 
 namespace stdfs = std::filesystem;
@@ -16,21 +17,7 @@ using tml::test::TempProgramFolder;
 
 namespace {
 
-struct Store {
-  TempProgramFolder folder;
-  stdfs::path ini = folder / "config/set.ini";
-  stdfs::path key = folder / "home/.config/tomeloft/secret.key";
-
-  std::unique_ptr<SettingsTable> open() {
-    auto t = std::make_unique<SettingsTable>(ini, key);
-    t->getset();
-    t->setwritable(true);
-    return t;
-  }
-  std::string stored() const {
-    return IniFile::parse(folder.read("config/set.ini")).value("proxyset", "proxypass").value_or("<none>");
-  }
-};
+using Store = tml::test::SettingsStore;
 
 unsigned mode(const stdfs::path& p) {
   struct stat st {};

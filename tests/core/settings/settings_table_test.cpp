@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "settings/ini_file.h"
+#include "settings_store_fixture.h"
 #include "support/temp_dir.h"
 
 namespace stdfs = std::filesystem;
@@ -17,19 +18,7 @@ using tml::test::TempProgramFolder;
 
 namespace {
 
-struct Store {
-  TempProgramFolder folder;
-  stdfs::path ini = folder / "config/set.ini";
-  stdfs::path key = folder / "home/.config/tomeloft/secret.key";
-
-  std::unique_ptr<SettingsTable> open(bool writable = true) {
-    auto t = std::make_unique<SettingsTable>(ini, key);
-    t->getset();
-    t->setwritable(writable);
-    return t;
-  }
-  std::string file() const { return folder.read("config/set.ini"); }
-};
+using Store = tml::test::SettingsStore;
 
 // (section, key) of every key line, in file order.
 std::vector<std::pair<std::string, std::string>> layout(const std::string& bytes) {
