@@ -508,11 +508,6 @@ bool LibraryDb::zjpaixsql(Id bookId, const std::vector<Id>& zhangjieIdsInOrder) 
       bookId, idList(zhangjieIdsInOrder));
 }
 
-bool LibraryDb::setChapterPaix(Id bookId, Id zhangjieId, std::int64_t paix) {
-  return run("UPDATE book_zhangjie SET paix = ?3 WHERE zhangjieid = ?2 AND bookid = ?1", bookId, zhangjieId,
-             paix);
-}
-
 bool LibraryDb::setChapterPaixByUrl(Id bookId, std::string_view zhangjieUrl, std::int64_t paix) {
   return run("UPDATE book_zhangjie SET paix = ?3 WHERE bookid = ?1 AND zhangjieurl = ?2", bookId, zhangjieUrl,
              paix);

@@ -119,7 +119,6 @@ class LibraryDb {
   [[nodiscard]] bool zjmovesql(Id bookId, Id s, Id t);
   // Renumbering after a sort: the chapter at index i of the list gets paix i + 1.
   [[nodiscard]] bool zjpaixsql(Id bookId, const std::vector<Id>& zhangjieIdsInOrder);
-  [[nodiscard]] bool setChapterPaix(Id bookId, Id zhangjieId, std::int64_t paix);
   // Every chapter of the book with this exact address gets the paix.
   [[nodiscard]] bool setChapterPaixByUrl(Id bookId, std::string_view zhangjieUrl, std::int64_t paix);
 
