@@ -15,11 +15,14 @@ FolderImageStore::FolderImageStore(fs::AppPaths paths, std::string bookId, std::
     : m_paths(std::move(paths)),
       m_bookId(std::move(bookId)),
       m_chapterId(std::move(chapterId)),
-      m_client(net::creathttp(0, settings)) {}
+      m_settings(settings) {}
 
 FolderImageStore::~FolderImageStore() = default;
 
 std::optional<std::string> FolderImageStore::store(int n, const std::string& url) {
+  // The worker makes a store for every chapter, and most chapters have no
+  // images, so the client is made only when one is wanted.
+  if (!m_client) m_client = net::creathttp(0, m_settings);
   net::FetchResult image = m_client->get(url);
   if (!image.ok()) return std::nullopt;
   const std::string name = std::to_string(n) + rules::getpt(image.body);

@@ -30,7 +30,8 @@ class ImageStore {
 
 // The program's store: book/<bookid>/<zhangjieid>/<n><ext> (ext by getpt),
 // written atomically, folders made when missing, one HTTP client for all
-// images of the chapter; markup becomes <img src="bookid\zhangjieid\n.ext">.
+// images of the chapter, made on the first image; markup becomes
+// <img src="bookid\zhangjieid\n.ext">.
 class FolderImageStore : public ImageStore {
  public:
   FolderImageStore(fs::AppPaths paths, std::string bookId, std::string chapterId,
@@ -42,6 +43,7 @@ class FolderImageStore : public ImageStore {
   fs::AppPaths m_paths;
   std::string m_bookId;
   std::string m_chapterId;
+  const settings::SettingsTable* m_settings;
   std::unique_ptr<net::HttpClient> m_client;
 };
 
