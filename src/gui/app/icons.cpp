@@ -1,8 +1,8 @@
 #include "app/icons.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
 #include <array>
 
 namespace tml::gui {
@@ -42,15 +42,7 @@ void drawShelf(QPainter& p) {
 void drawFolder(QPainter& p) {
   p.setPen(QPen(QColor(0xa8, 0x7a, 0x16), 1));
   p.setBrush(QColor(0xf4, 0xc4, 0x42));
-  QPainterPath path;
-  path.moveTo(1.5, 3.5);
-  path.lineTo(6, 3.5);
-  path.lineTo(7.5, 5);
-  path.lineTo(14.5, 5);
-  path.lineTo(14.5, 13.5);
-  path.lineTo(1.5, 13.5);
-  path.closeSubpath();
-  p.drawPath(path);
+  p.drawPolygon(QPolygonF({{1.5, 3.5}, {6, 3.5}, {7.5, 5}, {14.5, 5}, {14.5, 13.5}, {1.5, 13.5}}));
 }
 
 void drawBook(QPainter& p, QColor cover) {
@@ -96,21 +88,10 @@ void drawApp(QPainter& p) {
   p.setBrush(QColor(0x2f, 0x5d, 0x8a));
   p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
   p.setBrush(QColor(0xf4, 0xc4, 0x42));
-  QPainterPath boat;
-  boat.moveTo(2.5, 9.5);
-  boat.lineTo(13.5, 9.5);
-  boat.lineTo(11, 13);
-  boat.lineTo(5, 13);
-  boat.closeSubpath();
-  p.drawPath(boat);
+  p.drawPolygon(QPolygonF({{2.5, 9.5}, {13.5, 9.5}, {11, 13}, {5, 13}}));
   p.setBrush(Qt::white);
   p.drawRect(QRectF(7.4, 2.5, 1.2, 7));
-  QPainterPath sail;
-  sail.moveTo(8.6, 3);
-  sail.lineTo(12.5, 8.5);
-  sail.lineTo(8.6, 8.5);
-  sail.closeSubpath();
-  p.drawPath(sail);
+  p.drawPolygon(QPolygonF({{8.6, 3}, {12.5, 8.5}, {8.6, 8.5}}));
 }
 
 void drawBadge(QPainter& p, QColor colour, const char* mark) {
