@@ -103,6 +103,48 @@ TEST(Regex, EscapedBytesReadAsOneCharacterAndComeBackUnchanged) {
             "b");
 }
 
+TEST(Regex, NegatedClassesTakeChineseCharacters) {
+  // 一, 好, 章 and the full stop are no digit, word or space character.
+  EXPECT_EQ(values("\\D$", "abc\xE4\xB8\x80"), (V{"\xE4\xB8\x80"}));
+  EXPECT_EQ(values("\\W",
+                   "\xE5\xA5\xBD\xE7\xAB\xA0"
+                   "1"),
+            (V{"\xE5\xA5\xBD", "\xE7\xAB\xA0"}));
+  EXPECT_EQ(values("\\S+",
+                   "\xE5\xA5\xBD"
+                   "a b\xE3\x80\x82"),
+            (V{"\xE5\xA5\xBD"
+               "a",
+               "b\xE3\x80\x82"}));
+  EXPECT_EQ(values("[^\\d\\s]\\B", "\xE5\xA5\xBD\xE7\xAB\xA0"), (V{"\xE5\xA5\xBD", "\xE7\xAB\xA0"}));
+}
+
+TEST(Regex, BytesThatAreNotUtf8ReadAsOneCharacterEach) {
+  // Text that did not come through the codec: a stray byte, a cut-off
+  // sequence, an overlong form and an encoded surrogate that is no escape.
+  const std::string text =
+      "a\xFF"
+      "b\xE4\xBD"
+      "c\xC0\xAF"
+      "d\xED\xA0\x80";
+  auto regex = Regex::compile("\\W");
+  ASSERT_TRUE(regex);
+  auto found = regex->findAll(text);
+  ASSERT_TRUE(found);
+  V got;
+  std::vector<std::size_t> offsets;
+  for (const auto& m : *found) {
+    got.push_back(m.value);
+    offsets.push_back(m.offset);
+  }
+  EXPECT_EQ(got, (V{"\xFF", "\xE4", "\xBD", "\xC0", "\xAF", "\xED", "\xA0", "\x80"}));
+  EXPECT_EQ(offsets, (std::vector<std::size_t>{1, 3, 4, 6, 7, 9, 10, 11}));
+  EXPECT_EQ(values("b(..)c", text), (V{"b\xE4\xBD"
+                                       "c"}));
+  EXPECT_EQ(values("^.{12}$", text), (V{text}));
+  EXPECT_EQ(values("x*", "\xFF"), (V{"", ""}));
+}
+
 TEST(Regex, ThreadsMatchAtTheSameTime) {
   // Each thread has its own cache and limits; a compiled pattern may still be
   // handed from one thread to another.

@@ -128,6 +128,14 @@ TEST(Guizstr, PatternReplace) {
        "\xFF<b>\xFF"
        "x</b>\x81",
        "{{3}}<b>.*?</b>{{t}}-", "\xFF-\x81"},
+      // Negated classes take Chinese characters as characters like any other.
+      {"\\D before the end", "abc\xD2\xBB", "{{3}}\\D${{t}}X", "abcX"},  // 一
+      {"\\W on Chinese",
+       HAO "\xD5\xC2"
+           "1",
+       "{{3}}\\W{{t}}X", "XX1"},  // 好章1
+      {"\\S+ from a Chinese character", NI "a b" HAO, "{{3}}\\S+{{t}}X", "X X"},
+      {"negated classes on stray bytes", "a\xFF" NI, "{{3}}[^a]\\W{{t}}X", "aX"},
   });
 }
 
