@@ -243,6 +243,11 @@ TEST(TextHelpers, AddressParameters) {
   EXPECT_EQ(geturlcansx(command, "v"), "[x]");
   EXPECT_EQ(geturlcansx(command, "none"), "");
   EXPECT_EQ(geturlcansx("[open/abc", "open"), "abc");
+  // Page commands are UTF-8: the escapes right after a Chinese character
+  // (书 E4 B9 A6, 版 E7 89 88) are found like any others.
+  const std::string chinese = "about:blank?[bookname/\xE4\xB9\xA6@$x][tag/$@\xE7\x89\x88@$%20]";
+  EXPECT_EQ(geturlcansx(chinese, "bookname"), "\xE4\xB9\xA6]x");
+  EXPECT_EQ(geturlcansx(chinese, "tag"), "[\xE7\x89\x88] ");
 }
 
 TEST(Guizstr, HostileExpressionOnALargePage) {
