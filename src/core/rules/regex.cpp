@@ -209,7 +209,44 @@ struct CompiledRegex {
 
 namespace {
 
-std::shared_ptr<const CompiledRegex> build(std::string_view pattern, pcre2_compile_context* context) {
+// In ECMAScript "[" inside a class is an ordinary character, and a class may
+// start with ":", "." or "="; PCRE2 reads "[:...:]", "[. ... .]" and "[=...=]"
+// there as POSIX classes (or refuses them). Escaping those characters keeps
+// ECMAScript's meaning: a backslash before punctuation is always literal.
+std::string withPlainClassBrackets(std::string_view pattern) {
+  std::string out;
+  out.reserve(pattern.size() + 8);
+  bool inClass = false;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '\\' && i + 1 < pattern.size()) {
+      out += c;
+      out += pattern[++i];
+      continue;
+    }
+    if (!inClass && c == '[') {
+      inClass = true;
+      out += c;
+      if (i + 1 < pattern.size() && pattern[i + 1] == '^') out += pattern[++i];
+      if (i + 1 < pattern.size() &&
+          (pattern[i + 1] == ':' || pattern[i + 1] == '.' || pattern[i + 1] == '=')) {
+        out += '\\';
+        out += pattern[++i];
+      }
+      continue;
+    }
+    if (inClass && c == '[') {
+      out += "\\[";
+      continue;
+    }
+    if (inClass && c == ']') inClass = false;
+    out += c;
+  }
+  return out;
+}
+
+std::shared_ptr<const CompiledRegex> build(std::string_view original, pcre2_compile_context* context) {
+  const std::string pattern = withPlainClassBrackets(original);
   // The raw pattern decides validity and the group count; matching then uses
   // the same pattern behind a callout that fires at every start position, which
   // is where the search budget is checked. A pattern that is valid only one way

@@ -46,6 +46,11 @@ TEST(Regex, EcmaScriptCornersThatRulesUse) {
       {"(a)|\\1b", "b", {"b"}},                                        // unset back reference is empty
       {"\xE4\xBD\xA0.", "\xE4\xBD\xA0\xE5\xA5\xBD", {"\xE4\xBD\xA0\xE5\xA5\xBD"}},  // a CJK character is one
       {"a{", "a{", {"a{"}},                                                         // a lone brace is literal
+      {"[..]", "a.b", {"."}},             // no POSIX collating element
+      {"[=]", "a=", {"="}},               // nor equivalence class
+      {"[:a:]", ":xa", {":", "a"}},       // nor POSIX class
+      {"[[:alpha:]]", "[a] x]", {"a]"}},  // "[" inside a class is a character
+      {"[^[.]", "[.x", {"x"}},
   };
   for (const Case& c : cases) EXPECT_EQ(values(c.pattern, c.text), c.expected) << c.pattern;
 }
