@@ -4,7 +4,6 @@
 #include <pcre2.h>
 
 #include <chrono>
-#include <cstring>
 #include <list>
 #include <unordered_map>
 #include <utility>
@@ -15,10 +14,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX |
-                                     PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF |
-                                     PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C | PCRE2_NEVER_UCP |
-                                     PCRE2_CASELESS;
+// Subjects are made valid UTF-8 before matching (see ReadableSubject) and
+// matched with PCRE2_NO_UTF_CHECK. PCRE2_MATCH_INVALID_UTF stays off: with it
+// the JIT of PCRE2 10.42 lets \D, \W and \S fail on every non-ASCII character.
+constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
+                                     PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY |
+                                     PCRE2_NEVER_BACKSLASH_C | PCRE2_NEVER_UCP | PCRE2_CASELESS;
 
 // Per match attempt at one start position: enough for any sane rule on a large
 // page, small enough that exponential backtracking stops within milliseconds.
@@ -96,31 +97,92 @@ uint32_t captureCount(const pcre2_code* code) {
   return n;
 }
 
-// The codec keeps undecodable bytes as U+DC80..U+DCFF, which UTF-8 writes as
-// ED B2 xx / ED B3 xx. PCRE2 never lets a match cross such a sequence, so for
-// matching each is read as U+FFFD, which has the same length.
-bool hasEscapedBytes(std::string_view text) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while ((p = static_cast<const char*>(std::memchr(p, '\xED', static_cast<size_t>(end - p)))) != nullptr) {
-    if (end - p >= 3 && (p[1] == '\xB2' || p[1] == '\xB3')) return true;
-    ++p;
+// Length of the well-formed UTF-8 character at pos (no overlong form, no
+// surrogate, nothing above U+10FFFF); 0 when none starts there.
+size_t wellFormedLength(const unsigned char* s, size_t pos, size_t n) {
+  const unsigned char c = s[pos];
+  if (c < 0x80) return 1;
+  auto continues = [&](size_t k, unsigned char lo, unsigned char hi) {
+    return pos + k < n && s[pos + k] >= lo && s[pos + k] <= hi;
+  };
+  if (c >= 0xC2 && c <= 0xDF) return continues(1, 0x80, 0xBF) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char hi = c == 0xED ? 0x9F : 0xBF;
+    return continues(1, lo, hi) && continues(2, 0x80, 0xBF) ? 3 : 0;
   }
-  return false;
+  if (c >= 0xF0 && c <= 0xF4) {
+    const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+    const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+    return continues(1, lo, hi) && continues(2, 0x80, 0xBF) && continues(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
 }
 
-std::string withEscapedBytesReadable(std::string_view text) {
-  std::string out(text);
-  for (size_t i = 0; i + 2 < out.size(); ++i) {
-    if (out[i] == '\xED' && (out[i + 1] == '\xB2' || out[i + 1] == '\xB3')) {
-      out[i] = '\xEF';
-      out[i + 1] = '\xBF';
-      out[i + 2] = '\xBD';
-      i += 2;
-    }
-  }
-  return out;
+// The codec keeps undecodable bytes as U+DC80..U+DCFF, which UTF-8 writes as
+// ED B2 xx / ED B3 xx.
+bool isEscapedByte(const unsigned char* s, size_t pos, size_t n) {
+  return s[pos] == 0xED && pos + 2 < n && (s[pos + 1] == 0xB2 || s[pos + 1] == 0xB3) && s[pos + 2] >= 0x80 &&
+         s[pos + 2] <= 0xBF;
 }
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+// What PCRE2 matches: always valid UTF-8, because matching runs without its
+// own check. An escaped byte of the codec reads as U+FFFD, which has the same
+// length; any other byte that starts no well-formed character (text that did
+// not come through the codec) reads as one U+FFFD as well, and positions are
+// mapped back to the original bytes.
+class ReadableSubject {
+ public:
+  explicit ReadableSubject(std::string_view text) : m_view(text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    bool escapes = false;
+    bool stray = false;
+    for (size_t i = 0; i < n && !stray;) {
+      if (s[i] < 0x80) {
+        ++i;
+      } else if (size_t len = wellFormedLength(s, i, n)) {
+        i += len;
+      } else if (isEscapedByte(s, i, n)) {
+        escapes = true;
+        i += 3;
+      } else {
+        stray = true;
+      }
+    }
+    if (!escapes && !stray) return;
+    m_storage.reserve(n + 8);
+    if (stray) m_origin.reserve(n + 9);
+    for (size_t i = 0; i < n;) {
+      size_t len = wellFormedLength(s, i, n);
+      size_t taken = len;
+      if (len) {
+        m_storage.append(text, i, len);
+      } else {
+        taken = isEscapedByte(s, i, n) ? 3 : 1;
+        m_storage.append(kReplacement, 3);
+      }
+      if (stray)
+        for (size_t k = m_origin.size(); k < m_storage.size(); ++k) m_origin.push_back(i);
+      i += taken;
+    }
+    if (stray) m_origin.push_back(n);
+    m_view = m_storage;
+  }
+  ReadableSubject(const ReadableSubject&) = delete;
+  ReadableSubject& operator=(const ReadableSubject&) = delete;
+
+  std::string_view view() const { return m_view; }
+  // The offset in the original text of a character boundary of view().
+  size_t original(size_t pos) const { return m_origin.empty() ? pos : m_origin[pos]; }
+
+ private:
+  std::string_view m_view;
+  std::string m_storage;
+  std::vector<size_t> m_origin;  // empty when every offset is the same
+};
 
 size_t nextCharacter(std::string_view text, size_t pos) {
   if (pos >= text.size()) return text.size() + 1;
@@ -147,7 +209,44 @@ struct CompiledRegex {
 
 namespace {
 
-std::shared_ptr<const CompiledRegex> build(std::string_view pattern, pcre2_compile_context* context) {
+// In ECMAScript "[" inside a class is an ordinary character, and a class may
+// start with ":", "." or "="; PCRE2 reads "[:...:]", "[. ... .]" and "[=...=]"
+// there as POSIX classes (or refuses them). Escaping those characters keeps
+// ECMAScript's meaning: a backslash before punctuation is always literal.
+std::string withPlainClassBrackets(std::string_view pattern) {
+  std::string out;
+  out.reserve(pattern.size() + 8);
+  bool inClass = false;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '\\' && i + 1 < pattern.size()) {
+      out += c;
+      out += pattern[++i];
+      continue;
+    }
+    if (!inClass && c == '[') {
+      inClass = true;
+      out += c;
+      if (i + 1 < pattern.size() && pattern[i + 1] == '^') out += pattern[++i];
+      if (i + 1 < pattern.size() &&
+          (pattern[i + 1] == ':' || pattern[i + 1] == '.' || pattern[i + 1] == '=')) {
+        out += '\\';
+        out += pattern[++i];
+      }
+      continue;
+    }
+    if (inClass && c == '[') {
+      out += "\\[";
+      continue;
+    }
+    if (inClass && c == ']') inClass = false;
+    out += c;
+  }
+  return out;
+}
+
+std::shared_ptr<const CompiledRegex> build(std::string_view original, pcre2_compile_context* context) {
+  const std::string pattern = withPlainClassBrackets(original);
   // The raw pattern decides validity and the group count; matching then uses
   // the same pattern behind a callout that fires at every start position, which
   // is where the search budget is checked. A pattern that is valid only one way
@@ -202,12 +301,8 @@ std::optional<std::vector<RegexMatch>> Regex::findAll(std::string_view text, std
   if (!m_compiled || maxMatches == 0) return matches;
   ThreadState& state = threadState();
 
-  std::string readable;
-  std::string_view subject = text;
-  if (hasEscapedBytes(text)) {
-    readable = withEscapedBytesReadable(text);
-    subject = readable;
-  }
+  const ReadableSubject readable(text);
+  const std::string_view subject = readable.view();
 
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
       pcre2_match_data_create_from_pattern(m_compiled->code, nullptr));
@@ -219,7 +314,8 @@ std::optional<std::vector<RegexMatch>> Regex::findAll(std::string_view text, std
   const uint32_t groups = m_compiled->groups;
   size_t offset = 0;
   while (offset <= subject.size() && matches.size() < maxMatches) {
-    int rc = pcre2_match(m_compiled->code, bytes, subject.size(), offset, 0, data.get(), state.matchContext);
+    int rc = pcre2_match(m_compiled->code, bytes, subject.size(), offset, PCRE2_NO_UTF_CHECK, data.get(),
+                         state.matchContext);
     if (rc == PCRE2_ERROR_NOMATCH) break;
     if (rc < 0) {
       pcre2_set_callout(state.matchContext, nullptr, nullptr);
@@ -233,14 +329,17 @@ std::optional<std::vector<RegexMatch>> Regex::findAll(std::string_view text, std
       return std::nullopt;
     }
     RegexMatch& match = matches.emplace_back();
-    match.offset = start;
-    match.value.assign(text.substr(start, end - start));
+    const size_t from = readable.original(start);
+    match.offset = from;
+    match.value.assign(text.substr(from, readable.original(end) - from));
     match.groups.resize(groups);
     for (uint32_t k = 1; k <= groups && static_cast<int>(k) < rc; ++k) {
       PCRE2_SIZE s = ovector[2 * k];
       PCRE2_SIZE e = ovector[2 * k + 1];
-      if (s != PCRE2_UNSET && e != PCRE2_UNSET && s <= e && e <= subject.size())
-        match.groups[k - 1].assign(text.substr(s, e - s));
+      if (s != PCRE2_UNSET && e != PCRE2_UNSET && s <= e && e <= subject.size()) {
+        const size_t groupFrom = readable.original(s);
+        match.groups[k - 1].assign(text.substr(groupFrom, readable.original(e) - groupFrom));
+      }
     }
     offset = end == start ? nextCharacter(subject, end) : end;
   }

@@ -26,9 +26,10 @@ struct CompiledRegex;
 //
 // Matching is bounded: a pattern that backtracks too much, or a whole search
 // that runs too long, gives up (nullopt), which callers treat as an invalid
-// expression. Bytes that the GBK codec kept as escapes (U+DC80..U+DCFF) read as
-// one ordinary character each, so a stray byte on a page does not stop ".*?";
-// match values keep the escapes as they were.
+// expression. Bytes that the GBK codec kept as escapes (U+DC80..U+DCFF), and
+// any byte that is not part of well-formed UTF-8, read as one ordinary
+// character each (U+FFFD), so a stray byte on a page does not stop ".*?";
+// offsets, match values and groups are those of the text as it was given.
 class Regex {
  public:
   // Compiled patterns are cached per thread, so compiling the same pattern

@@ -77,7 +77,8 @@ std::string getmarkstr(std::string_view text);
 std::string geturlcans(std::string_view address, std::string_view name);
 
 // The value of bracket parameter [name/value], up to the next "]", with "%20"
-// read as a space, "$@" as "[" and "@$" as "]"; empty when absent.
+// read as a space, "$@" as "[" and "@$" as "]"; empty when absent. The address
+// is UTF-8, as the browser gives page commands, and so is the value.
 std::string geturlcansx(std::string_view address, std::string_view name);
 
 using text::zishutj;

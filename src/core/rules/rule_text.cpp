@@ -4,7 +4,27 @@
 #include "rules/rule_expr.h"
 #include "text/codec.h"
 
+#include <string>
+
 namespace tml::rules {
+
+namespace {
+
+// Every occurrence of from, left to right, without rescanning inserted text.
+void replaceBytes(std::string& text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t done = 0;
+  for (std::size_t hit = text.find(from); hit != std::string::npos; hit = text.find(from, done)) {
+    out.append(text, done, hit - done);
+    out.append(to);
+    done = hit + from.size();
+  }
+  if (done == 0) return;
+  out.append(text, done, std::string::npos);
+  text = std::move(out);
+}
+
+}  // namespace
 
 std::string sun(std::string_view text) {
   std::string out(text);
@@ -75,14 +95,17 @@ std::string geturlcans(std::string_view address, std::string_view name) {
 }
 
 std::string geturlcansx(std::string_view address, std::string_view name) {
+  // UTF-8 never has an ASCII byte inside a multi-byte character, so plain byte
+  // search finds "[", "]" and the escapes exactly; a GBK walk would pair the
+  // bytes of a UTF-8 character wrongly and swallow a following "@" or "]".
   std::string key = "[" + std::string(name) + "/";
   std::size_t at = address.find(key);
   if (at == std::string_view::npos) return {};
   std::string_view value = address.substr(at + key.size());
   std::string out(value.substr(0, value.find(']')));
-  gbkReplaceAll(out, "%20", " ");
-  gbkReplaceAll(out, "$@", "[");
-  gbkReplaceAll(out, "@$", "]");
+  replaceBytes(out, "%20", " ");
+  replaceBytes(out, "$@", "[");
+  replaceBytes(out, "@$", "]");
   return out;
 }
 

@@ -38,11 +38,11 @@ TEST(DevPortal, RankPageCarriesAddBookCommands) {
   auto links = tml::rules::matchAll(page, R"re(<a class="add" href="(about:blank\?[^"]*)">)re");
   ASSERT_TRUE(links);
   ASSERT_EQ(links->size(), 2u);
-  const std::string& cmd = (*links)[1].groups[0];
+  // The browser hands the link over as UTF-8.
+  const std::string cmd = tml::text::gbkToUtf8((*links)[1].groups[0]);
   EXPECT_EQ(tml::rules::geturlcansx(cmd, "act"), "addbook");
   EXPECT_EQ(tml::rules::geturlcansx(cmd, "bookurl"), sites.tocUrl(SiteKind::utf8, 2));
-  EXPECT_EQ(tml::text::gbkToUtf8(tml::rules::geturlcansx(cmd, "bookname")),
-            sites.bookName(SiteKind::utf8, 2));
+  EXPECT_EQ(tml::rules::geturlcansx(cmd, "bookname"), sites.bookName(SiteKind::utf8, 2));
 }
 
 }  // namespace

@@ -77,6 +77,12 @@ TEST(PageCommand, CatchesAboutBlankInAnyCaseAndReadsAddbook) {
   EXPECT_EQ(req->bookUrl, "http://p.q/b/");
   EXPECT_EQ(req->category, "[玄幻]");
 
+  // A Chinese character right before "@$" or "%20" does not hide them.
+  auto bracketed = urlactdo("about:blank?[act/addbook][bookname/星海行$@精校版@$][authorname/书%20某]");
+  ASSERT_TRUE(bracketed);
+  EXPECT_EQ(bracketed->bookName, "星海行[精校版]");
+  EXPECT_EQ(bracketed->authorName, "书 某");
+
   auto loose = urlactdo("about:blank?[act/addbook][bookname/x]");
   ASSERT_TRUE(loose);
   EXPECT_FALSE(loose->exactSearch);

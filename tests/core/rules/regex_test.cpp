@@ -46,6 +46,11 @@ TEST(Regex, EcmaScriptCornersThatRulesUse) {
       {"(a)|\\1b", "b", {"b"}},                                        // unset back reference is empty
       {"\xE4\xBD\xA0.", "\xE4\xBD\xA0\xE5\xA5\xBD", {"\xE4\xBD\xA0\xE5\xA5\xBD"}},  // a CJK character is one
       {"a{", "a{", {"a{"}},                                                         // a lone brace is literal
+      {"[..]", "a.b", {"."}},             // no POSIX collating element
+      {"[=]", "a=", {"="}},               // nor equivalence class
+      {"[:a:]", ":xa", {":", "a"}},       // nor POSIX class
+      {"[[:alpha:]]", "[a] x]", {"a]"}},  // "[" inside a class is a character
+      {"[^[.]", "[.x", {"x"}},
   };
   for (const Case& c : cases) EXPECT_EQ(values(c.pattern, c.text), c.expected) << c.pattern;
 }
@@ -101,6 +106,48 @@ TEST(Regex, EscapedBytesReadAsOneCharacterAndComeBackUnchanged) {
   EXPECT_EQ((*found)[0].groups[0],
             "a\xED\xB2\x81"
             "b");
+}
+
+TEST(Regex, NegatedClassesTakeChineseCharacters) {
+  // 一, 好, 章 and the full stop are no digit, word or space character.
+  EXPECT_EQ(values("\\D$", "abc\xE4\xB8\x80"), (V{"\xE4\xB8\x80"}));
+  EXPECT_EQ(values("\\W",
+                   "\xE5\xA5\xBD\xE7\xAB\xA0"
+                   "1"),
+            (V{"\xE5\xA5\xBD", "\xE7\xAB\xA0"}));
+  EXPECT_EQ(values("\\S+",
+                   "\xE5\xA5\xBD"
+                   "a b\xE3\x80\x82"),
+            (V{"\xE5\xA5\xBD"
+               "a",
+               "b\xE3\x80\x82"}));
+  EXPECT_EQ(values("[^\\d\\s]\\B", "\xE5\xA5\xBD\xE7\xAB\xA0"), (V{"\xE5\xA5\xBD", "\xE7\xAB\xA0"}));
+}
+
+TEST(Regex, BytesThatAreNotUtf8ReadAsOneCharacterEach) {
+  // Text that did not come through the codec: a stray byte, a cut-off
+  // sequence, an overlong form and an encoded surrogate that is no escape.
+  const std::string text =
+      "a\xFF"
+      "b\xE4\xBD"
+      "c\xC0\xAF"
+      "d\xED\xA0\x80";
+  auto regex = Regex::compile("\\W");
+  ASSERT_TRUE(regex);
+  auto found = regex->findAll(text);
+  ASSERT_TRUE(found);
+  V got;
+  std::vector<std::size_t> offsets;
+  for (const auto& m : *found) {
+    got.push_back(m.value);
+    offsets.push_back(m.offset);
+  }
+  EXPECT_EQ(got, (V{"\xFF", "\xE4", "\xBD", "\xC0", "\xAF", "\xED", "\xA0", "\x80"}));
+  EXPECT_EQ(offsets, (std::vector<std::size_t>{1, 3, 4, 6, 7, 9, 10, 11}));
+  EXPECT_EQ(values("b(..)c", text), (V{"b\xE4\xBD"
+                                       "c"}));
+  EXPECT_EQ(values("^.{12}$", text), (V{text}));
+  EXPECT_EQ(values("x*", "\xFF"), (V{"", ""}));
 }
 
 TEST(Regex, ThreadsMatchAtTheSameTime) {

@@ -128,6 +128,14 @@ TEST(Guizstr, PatternReplace) {
        "\xFF<b>\xFF"
        "x</b>\x81",
        "{{3}}<b>.*?</b>{{t}}-", "\xFF-\x81"},
+      // Negated classes take Chinese characters as characters like any other.
+      {"\\D before the end", "abc\xD2\xBB", "{{3}}\\D${{t}}X", "abcX"},  // 一
+      {"\\W on Chinese",
+       HAO "\xD5\xC2"
+           "1",
+       "{{3}}\\W{{t}}X", "XX1"},  // 好章1
+      {"\\S+ from a Chinese character", NI "a b" HAO, "{{3}}\\S+{{t}}X", "X X"},
+      {"negated classes on stray bytes", "a\xFF" NI, "{{3}}[^a]\\W{{t}}X", "aX"},
   });
 }
 
@@ -235,6 +243,11 @@ TEST(TextHelpers, AddressParameters) {
   EXPECT_EQ(geturlcansx(command, "v"), "[x]");
   EXPECT_EQ(geturlcansx(command, "none"), "");
   EXPECT_EQ(geturlcansx("[open/abc", "open"), "abc");
+  // Page commands are UTF-8: the escapes right after a Chinese character
+  // (书 E4 B9 A6, 版 E7 89 88) are found like any others.
+  const std::string chinese = "about:blank?[bookname/\xE4\xB9\xA6@$x][tag/$@\xE7\x89\x88@$%20]";
+  EXPECT_EQ(geturlcansx(chinese, "bookname"), "\xE4\xB9\xA6]x");
+  EXPECT_EQ(geturlcansx(chinese, "tag"), "[\xE7\x89\x88] ");
 }
 
 TEST(Guizstr, HostileExpressionOnALargePage) {
