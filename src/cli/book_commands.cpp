@@ -21,6 +21,7 @@
 #include "settings/settings_table.h"
 #include "text/codec.h"
 #include "text/readtxt.h"
+#include "text/web_address.h"
 
 namespace tml::cli {
 
@@ -132,8 +133,7 @@ void addBook(const std::string& home, const std::string& name, const std::string
   const fs::AppPaths paths{home};
   auto db = openLibrary(paths);
   if (name.empty()) failWith("小说名称不能为空", 2);
-  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
-    failWith("目录地址必须以 http:// 或 https:// 开头", 2);
+  if (!text::hasWebScheme(url)) failWith("目录地址必须以 http:// 或 https:// 开头", 2);
   if (category.empty()) failWith("分类不能为空", 2);
   auto exists = db->bookExists(name, author, url);
   if (!exists) failWith("读取书库失败: " + db->lastError());
