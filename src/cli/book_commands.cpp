@@ -99,7 +99,7 @@ struct Updater {
   fs::AppPaths paths;
   library::LibraryDb& db;
   // The program folder's options: the worker fetches through the proxy set there.
-  settings::SettingsTable settings{paths.settingsFile(), settings::SettingsTable::defaultKeyFile()};
+  std::unique_ptr<settings::SettingsTable> settings = programSettings(paths);
   rules::SiteRuleStore store;
   ProgressLine progress{""};
   download::Downloader downloader;
@@ -107,9 +107,7 @@ struct Updater {
   Updater(fs::AppPaths p, library::LibraryDb& library)
       : paths(std::move(p)),
         db(library),
-        downloader(download::WorkerEnv{paths, &store, &settings}, progress) {
-    settings.setwritable(false);
-    (void)settings.getset();
+        downloader(download::WorkerEnv{paths, &store, settings.get()}, progress) {
     store.load(paths.rulePackFile());
   }
 
