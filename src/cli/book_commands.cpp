@@ -21,6 +21,7 @@
 #include "settings/settings_table.h"
 #include "text/codec.h"
 #include "text/readtxt.h"
+#include "text/web_address.h"
 
 namespace tml::cli {
 
@@ -98,7 +99,7 @@ struct Updater {
   fs::AppPaths paths;
   library::LibraryDb& db;
   // The program folder's options: the worker fetches through the proxy set there.
-  settings::SettingsTable settings{paths.settingsFile(), settings::SettingsTable::defaultKeyFile()};
+  std::unique_ptr<settings::SettingsTable> settings = programSettings(paths);
   rules::SiteRuleStore store;
   ProgressLine progress{""};
   download::Downloader downloader;
@@ -106,9 +107,7 @@ struct Updater {
   Updater(fs::AppPaths p, library::LibraryDb& library)
       : paths(std::move(p)),
         db(library),
-        downloader(download::WorkerEnv{paths, &store, &settings}, progress) {
-    settings.setwritable(false);
-    (void)settings.getset();
+        downloader(download::WorkerEnv{paths, &store, settings.get()}, progress) {
     store.load(paths.rulePackFile());
   }
 
@@ -132,8 +131,7 @@ void addBook(const std::string& home, const std::string& name, const std::string
   const fs::AppPaths paths{home};
   auto db = openLibrary(paths);
   if (name.empty()) failWith("小说名称不能为空", 2);
-  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
-    failWith("目录地址必须以 http:// 或 https:// 开头", 2);
+  if (!text::hasWebScheme(url)) failWith("目录地址必须以 http:// 或 https:// 开头", 2);
   if (category.empty()) failWith("分类不能为空", 2);
   auto exists = db->bookExists(name, author, url);
   if (!exists) failWith("读取书库失败: " + db->lastError());

@@ -6,6 +6,7 @@
 
 #include "fs/atomic_file.h"
 #include "library/library_db.h"
+#include "settings/settings_table.h"
 
 namespace tml::cli {
 
@@ -36,6 +37,14 @@ std::unique_ptr<library::LibraryDb> openLibrary(const fs::AppPaths& paths) {
   if (!db)
     failWith("连接数据库失败: " + paths.libraryFile().string() + "（先用 tomeloft-layout 布置程序文件夹）");
   return db;
+}
+
+std::unique_ptr<settings::SettingsTable> programSettings(const fs::AppPaths& paths) {
+  auto settings = std::make_unique<settings::SettingsTable>(paths.settingsFile(),
+                                                            settings::SettingsTable::defaultKeyFile());
+  settings->setwritable(false);
+  (void)settings->getset();
+  return settings;
 }
 
 std::string readFileOrFail(const std::string& path, const char* what) {

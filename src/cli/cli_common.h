@@ -10,6 +10,10 @@ namespace tml::library {
 class LibraryDb;
 }
 
+namespace tml::settings {
+class SettingsTable;
+}
+
 namespace CLI {
 class App;
 }
@@ -30,6 +34,11 @@ void addHomeOption(CLI::App& command, std::string& homeOption);
 
 // The program folder's library, or a one-line failure.
 std::unique_ptr<library::LibraryDb> openLibrary(const fs::AppPaths& paths);
+
+// The program folder's options, read once and never written back. Every
+// command that fetches pages uses them, so it goes through the proxy set there
+// as the main program's downloads do.
+std::unique_ptr<settings::SettingsTable> programSettings(const fs::AppPaths& paths);
 
 // A whole file, or a one-line failure naming it.
 std::string readFileOrFail(const std::string& path, const char* what);

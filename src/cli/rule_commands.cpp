@@ -13,6 +13,7 @@
 #include "rules/rule_expr.h"
 #include "rules/rule_pack.h"
 #include "rules/site_rule.h"
+#include "settings/settings_table.h"
 #include "text/codec.h"
 
 namespace tml::cli {
@@ -34,7 +35,7 @@ std::string forTerminal(std::string_view gbk) {
 // failed fetch is reported: a debugger must tell "no page" from "no match".
 std::string fetchPage(rules::RuleContext& context, const std::string& url, const char* what) {
   context.webpath = net::getup(url);
-  auto client = net::creathttp(0, nullptr);
+  auto client = net::creathttp(0, context.settings);
   net::FetchResult r = client->get(url);
   if (!r.ok()) {
     failWith(std::string(what) + "取不到: " + url + " (" + std::string(net::statusName(r.status)) +
@@ -52,6 +53,8 @@ std::string fetchPage(rules::RuleContext& context, const std::string& url, const
 // the file name the image would get in the chapter's folder.
 class PreviewImages : public download::ImageStore {
  public:
+  explicit PreviewImages(const settings::SettingsTable* settings) : m_client(net::creathttp(0, settings)) {}
+
   std::optional<std::string> store(int n, const std::string& url) override {
     net::FetchResult r = m_client->get(url);
     if (!r.ok()) {
@@ -64,10 +67,12 @@ class PreviewImages : public download::ImageStore {
   }
 
  private:
-  std::unique_ptr<net::HttpClient> m_client = net::creathttp(0, nullptr);
+  std::unique_ptr<net::HttpClient> m_client;
 };
 
-void runProgram(const std::string& programFile, const std::string& inputFile, const std::string& webpath) {
+void runProgram(const std::string& home, const std::string& programFile, const std::string& inputFile,
+                const std::string& webpath) {
+  const auto settings = programSettings(programFolder(home));
   const std::string program = readFileOrFail(programFile, "规则程序");
   std::string input;
   if (inputFile.empty() || inputFile == "-") {
@@ -77,6 +82,7 @@ void runProgram(const std::string& programFile, const std::string& inputFile, co
   }
   rules::RuleContext context;
   context.webpath = webpath;
+  context.settings = settings.get();
   const std::string result = rules::guizstr(context, input, program);
   std::cout.write(result.data(), static_cast<std::streamsize>(result.size()));
   std::cout.flush();
@@ -100,10 +106,12 @@ rules::SiteRules::Found ruleFor(const rules::SiteRules& siteRules, const std::st
 void debugSite(const std::string& home, const std::string& url, const std::string& chapterUrl) {
   const fs::AppPaths paths = programFolder(home);
   const rules::SiteRules siteRules = loadSiteRules(paths);
+  const auto settings = programSettings(paths);
   const auto found = ruleFor(siteRules, url);
   std::cout << "规则\t" << forTerminal(found.key) << "\t" << forTerminal(found.rule[0]) << "\n";
 
   rules::RuleContext context;
+  context.settings = settings.get();
   const std::string gbkUrl = text::utf8ToGbk(url);
   const std::string toc = rules::guizstr(context, fetchPage(context, gbkUrl, "目录页"), found.rule[1]);
   for (const auto& e : download::uniqueByAddress(download::parseToc(context, toc, found.rule))) {
@@ -114,8 +122,9 @@ void debugSite(const std::string& home, const std::string& url, const std::strin
   // A chapter may live on another website than its table of contents.
   const auto chapterRule = ruleFor(siteRules, chapterUrl);
   rules::RuleContext chapterContext;
+  chapterContext.settings = settings.get();
   const std::string page = fetchPage(chapterContext, text::utf8ToGbk(chapterUrl), "章节页");
-  PreviewImages images;
+  PreviewImages images(settings.get());
   const std::string text = download::chapterText(chapterContext, page, chapterRule.rule, &images);
   std::cout << "正文\t" << chapterUrl << "\n" << forTerminal(text);
   if (!text.empty() && text.back() != '\n') std::cout << "\n";
@@ -134,7 +143,9 @@ void registerRuleCommands(CLI::App& app) {
   run->add_option("PROGRAM", *program, "规则程序文件（GBK）")->required();
   run->add_option("INPUT", *input, "输入文件；省略或 - 为标准输入");
   run->add_option("--webpath", *webpath, "[webpath] 的值");
-  run->callback([=] { runProgram(*program, *input, *webpath); });
+  auto runHome = std::make_shared<std::string>();
+  addHomeOption(*run, *runHome);
+  run->callback([=] { runProgram(*runHome, *program, *input, *webpath); });
 
   auto* site = rule->add_subcommand("site", "按规则包读取网站目录：每章一行（名称、分卷、地址）");
   auto url = std::make_shared<std::string>();

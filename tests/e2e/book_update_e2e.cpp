@@ -1,5 +1,6 @@
 // tomeloft-cli book add/update against tomeloft-devserver, as separate processes.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <signal.h>
 
 #include <chrono>
@@ -28,7 +29,7 @@ using tml::e2e::rows;
 class BookE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_server = std::make_unique<tml::e2e::DevServerProcess>(m_state.path(), 1, 150);
+    m_server = std::make_unique<tml::e2e::DevServerProcess>(m_state.path(), 1, 150, m_serverOptions);
     ASSERT_FALSE(m_server->serviceUrl().empty());
     m_toc = rows(m_server->readLine())[0][2];  // the GBK site's book
     ASSERT_EQ(std::system((std::string(TML_LAYOUT) + " " + TML_SKELETON + " " + home()).c_str()), 0);
@@ -60,10 +61,24 @@ class BookE2e : public ::testing::Test {
     }
   }
 
+  std::vector<std::string> m_serverOptions;
   tml::test::TempDir m_state;
   tml::test::TempDir m_home;
   std::unique_ptr<tml::e2e::DevServerProcess> m_server;
   std::string m_toc;
+};
+
+// The dev server holds the page of chapter kHeld until the test releases it.
+class HeldBookE2e : public BookE2e {
+ protected:
+  static constexpr int kHeld = 60;
+  HeldBookE2e() { m_serverOptions = {"--hold-chapter", std::to_string(kHeld)}; }
+
+  void release() {
+    httplib::Client client("127.0.0.1", m_server->port());
+    auto res = client.Get("/__release");
+    ASSERT_TRUE(res && res->status == 200);
+  }
 };
 
 }  // namespace
@@ -107,30 +122,39 @@ TEST_F(BookE2e, AddUpdateThenNothingMoreToFetch) {
             0);
 }
 
-TEST_F(BookE2e, KilledInTheMiddleThenUpdatedAgainEndsComplete) {
+TEST_F(HeldBookE2e, KilledInTheMiddleThenUpdatedAgainEndsComplete) {
   auto added = cli({"book", "add", "--home", home(), "--name", "逍遥神帝", "--author", "某人", "--url", m_toc,
                     "--category", "玄幻"});
   ASSERT_EQ(added.exitCode, 0);
   const std::string id = added.out.substr(0, added.out.find('\n'));
 
   tml::e2e::ChildProcess update({TML_CLI, "book", "update", "--home", home(), id});
-  // Wait until part of the book is stored, then kill without warning.
+  // The worker fetches in order and the server holds chapter kHeld, so the
+  // update cannot finish: wait until every chapter before it is stored.
   auto db = tml::library::LibraryDb::open(stdfs::path(home()) / "db/book.dat");
   ASSERT_TRUE(db);
+  const std::size_t blankWhileHeld = 150 - (kHeld - 1);
   bool partway = false;
-  for (int i = 0; i < 600 && !partway; ++i) {
+  for (int i = 0; i < 3000 && !partway; ++i) {
     std::this_thread::sleep_for(20ms);
     auto all = db->shownChapters(std::stoll(id), tml::library::ChapterOrder::Paix);
     auto blank = db->blankChapters(std::stoll(id));
-    partway = all && blank && all->size() == 150 && blank->size() < 140;
+    partway = all && blank && all->size() == 150 && blank->size() == blankWhileHeld;
   }
-  ASSERT_TRUE(partway);
+  ASSERT_TRUE(partway) << "the chapters before the held one were not stored";
+  std::string line;
+  while (!(line = m_server->readLine()).empty() && !line.starts_with("held\t")) {
+  }
+  ASSERT_TRUE(line.starts_with("held\t")) << "the held chapter was never asked for";
+
+  // Killed without warning while its request for chapter kHeld is open.
   update.kill(SIGKILL);
   update.wait();
   auto blank = db->blankChapters(std::stoll(id));
   ASSERT_TRUE(blank);
-  EXPECT_GT(blank->size(), 0u) << "the update finished before it was killed";
+  EXPECT_EQ(blank->size(), blankWhileHeld);
 
+  release();
   ASSERT_EQ(cli({"book", "update", "--home", home(), id}).exitCode, 0);
   expectComplete(id, 150);
 }

@@ -75,9 +75,21 @@ CliRun runCli(std::vector<std::string> args, const std::filesystem::path& errFil
   return run;
 }
 
-DevServerProcess::DevServerProcess(const std::filesystem::path& root, int books, int chapters)
-    : m_process({TML_DEVSERVER, "--root", root.string(), "--port", "0", "--books", std::to_string(books),
-                 "--chapters", std::to_string(chapters)}) {
+namespace {
+
+std::vector<std::string> devServerArgs(const std::filesystem::path& root, int books, int chapters,
+                                       const std::vector<std::string>& options) {
+  std::vector<std::string> args{TML_DEVSERVER, "--root", root.string(), "--port", "0"};
+  args.insert(args.end(), {"--books", std::to_string(books), "--chapters", std::to_string(chapters)});
+  args.insert(args.end(), options.begin(), options.end());
+  return args;
+}
+
+}  // namespace
+
+DevServerProcess::DevServerProcess(const std::filesystem::path& root, int books, int chapters,
+                                   const std::vector<std::string>& options)
+    : m_process(devServerArgs(root, books, chapters, options)) {
   const auto head = split(m_process.readLine(), '\t');
   if (head.size() == 2 && head[0] == "service") m_serviceUrl = head[1];
 }

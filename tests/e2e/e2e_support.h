@@ -43,11 +43,12 @@ struct CliRun {
 CliRun runCli(std::vector<std::string> args, const std::filesystem::path& errFile);
 
 // tomeloft-devserver on a free loopback port, serving books x chapters with
-// its state under root. Its first line of output names the service address;
-// the book lines that follow stay for the test to read.
+// its state under root (more command-line options in `options`). Its first line
+// of output names the service address; the lines that follow stay for the test to read.
 class DevServerProcess {
  public:
-  DevServerProcess(const std::filesystem::path& root, int books, int chapters);
+  DevServerProcess(const std::filesystem::path& root, int books, int chapters,
+                   const std::vector<std::string>& options = {});
 
   // "http://127.0.0.1:PORT/", or empty when the server did not start.
   const std::string& serviceUrl() const { return m_serviceUrl; }

@@ -1,15 +1,22 @@
 // tomeloft-cli pack update and rule site against tomeloft-devserver, as
 // separate processes: the demo rules fetched from the service read every
 // generated site.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_support.h"
 #include "sites.h"
+#include "support/http_server.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -29,7 +36,7 @@ class RuleSiteE2e : public ::testing::Test {
   static constexpr int kChapters = 40;
 
   void SetUp() override {
-    m_server = std::make_unique<tml::e2e::DevServerProcess>(m_state.path(), 1, kChapters);
+    m_server = std::make_unique<tml::e2e::DevServerProcess>(m_state.path(), 1, kChapters, m_serverOptions);
     m_serviceUrl = m_server->serviceUrl();
     ASSERT_FALSE(m_serviceUrl.empty());
     const int port = m_server->port();
@@ -45,6 +52,7 @@ class RuleSiteE2e : public ::testing::Test {
     return {run.exitCode, split(run.out, '\n'), run.err};
   }
 
+  std::vector<std::string> m_serverOptions;
   tml::test::TempDir m_state;
   tml::test::TempProgramFolder m_home;
   std::unique_ptr<tml::e2e::DevServerProcess> m_server;
@@ -99,6 +107,76 @@ TEST_F(RuleSiteE2e, PackUpdateThenEverySiteReadsThroughItsRules) {
   Result unknown = cli({"rule", "site", "http://127.0.0.4:" + std::to_string(m_sites->port()) + "/x/"});
   EXPECT_EQ(unknown.code, 2);
   EXPECT_NE(unknown.err.find("没有适用于该网站的规则"), std::string::npos) << unknown.err;
+}
+
+bool canConnect(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+// The dev server's site pages answer only requests that came through a proxy,
+// as on a network where only the proxy reaches the web.
+class ProxyOnlyRuleSiteE2e : public RuleSiteE2e {
+ protected:
+  ProxyOnlyRuleSiteE2e() { m_serverOptions = {"--proxy-only"}; }
+};
+
+TEST_F(ProxyOnlyRuleSiteE2e, RuleToolsFetchThroughTheProgramFoldersProxy) {
+  const std::string tinyproxy = "/usr/bin/tinyproxy";
+  if (::access(tinyproxy.c_str(), X_OK) != 0)
+    GTEST_SKIP() << "tinyproxy is not installed (scripts/install-deps installs it)";
+  ASSERT_EQ(cli({"pack", "update"}).code, 0);
+
+  const std::string toc = m_sites->tocUrl(SiteKind::gbk, 1);
+  const std::string chapter = m_sites->chapterUrl(SiteKind::gbk, 1, 1);
+  Result direct = cli({"rule", "site", toc});
+  EXPECT_NE(direct.code, 0);
+  EXPECT_NE(direct.err.find("目录页取不到"), std::string::npos) << direct.err;
+
+  const int port = tml::test::closedPort();
+  m_state.write("tinyproxy.conf", "Port " + std::to_string(port) +
+                                      "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nMaxClients 10\n"
+                                      "LogLevel Critical\n");
+  tml::e2e::ChildProcess proxy({tinyproxy, "-d", "-c", (m_state / "tinyproxy.conf").string()});
+  // Waits for the proxy to listen; this is readiness, not a measured time.
+  bool ready = false;
+  for (int i = 0; i < 1000 && !(ready = canConnect(port)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(ready) << "tinyproxy did not start";
+  m_home.write("config/set.ini",
+               "[proxyset]\r\nuseproxy=1\r\nproxytype=1\r\nproxyserver=127.0.0.1\r\nproxyport=" +
+                   std::to_string(port) + "\r\n");
+
+  // The table of contents, a chapter and its images all come through the proxy.
+  Result r = cli({"rule", "site", toc, "--chapter", chapter});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_GE(r.lines.size(), static_cast<std::size_t>(kChapters + 2)) << r.err;
+  EXPECT_EQ(r.lines[1], m_sites->chapterName(SiteKind::gbk, 1, 1) + "\t" +
+                            m_sites->volumeName(SiteKind::gbk, 1, 1) + "\t" + chapter);
+  EXPECT_EQ(r.lines[kChapters + 1], "正文\t" + chapter);
+  std::vector<std::string> want;
+  for (const auto& p : m_sites->chapterParagraphs(SiteKind::gbk, 1, 1)) want.push_back("\u3000\u3000" + p);
+  want.push_back("<img src=\"0.png\">");
+  want.push_back("<img src=\"1.jpg\">");
+  EXPECT_EQ(std::vector<std::string>(r.lines.begin() + kChapters + 2, r.lines.end()), want);
+  EXPECT_EQ(r.err.find("取不到"), std::string::npos) << r.err;
+
+  // A rule program's own fetches (operator 4) use the same proxy.
+  m_state.write("fetch.txt", "{{4}}(x){{t}}" + chapter + "\r\n");
+  m_state.write("input.txt", "x");
+  Result run = cli({"rule", "run", (m_state / "fetch.txt").string(), (m_state / "input.txt").string()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::string page =
+      m_sites->page(SiteKind::gbk, chapter.substr(m_sites->baseUrl(SiteKind::gbk).size() - 1))->body;
+  std::erase(page, '\r');
+  std::erase(page, '\n');
+  EXPECT_EQ(run.lines, std::vector<std::string>{page});
 }
 
 }  // namespace

@@ -3,24 +3,58 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <iostream>
 
 namespace tml::devserver {
 namespace {
 
-void addSiteRoutes(httplib::Server& server, const DevSites& sites, SiteKind kind) {
+// Whether path is the page of chapter `chapter` of some book of the site.
+bool isChapterPage(const DevSites& sites, SiteKind kind, const std::string& path, int chapter) {
+  const std::size_t hostPart = sites.baseUrl(kind).size() - 1;  // keeps the path's leading "/"
+  for (int book = 1; book <= sites.books(); ++book) {
+    if (sites.chapterUrl(kind, book, chapter).substr(hostPart) == path) return true;
+  }
+  return false;
+}
+
+void addSiteRoutes(httplib::Server& server, const DevSites& sites, SiteKind kind, bool proxyOnly,
+                   ChapterHold* hold) {
   const std::string prefix = "/" + siteInfos()[static_cast<int>(kind)].slug + "/book/";
-  server.Get(prefix + R"(.*)", [&sites, kind](const httplib::Request& req, httplib::Response& res) {
-    auto page = sites.page(kind, req.path);
-    if (!page) {
-      res.status = 404;
-      res.set_content("not found", "text/plain");
-      return;
-    }
-    res.set_content(page->body, page->contentType);
-  });
+  server.Get(prefix + R"(.*)",
+             [&sites, kind, proxyOnly, hold](const httplib::Request& req, httplib::Response& res) {
+               if (proxyOnly && !req.has_header("Via")) {
+                 res.status = 403;
+                 res.set_content("only through a proxy", "text/plain");
+                 return;
+               }
+               if (hold && isChapterPage(sites, kind, req.path, hold->chapter())) hold->hold(req.path);
+               auto page = sites.page(kind, req.path);
+               if (!page) {
+                 res.status = 404;
+                 res.set_content("not found", "text/plain");
+                 return;
+               }
+               res.set_content(page->body, page->contentType);
+             });
 }
 
 }  // namespace
+
+void ChapterHold::hold(const std::string& path) {
+  std::unique_lock lock(m_mutex);
+  if (m_used) return;
+  m_used = true;
+  std::cout << "held\t" << path << std::endl;
+  m_cv.wait(lock, [this] { return m_released; });
+}
+
+void ChapterHold::release() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_released = true;
+  }
+  m_cv.notify_all();
+}
 
 DevServer::DevServer() = default;
 
@@ -72,8 +106,15 @@ bool DevServer::start(const DevServerOptions& options, std::string* error) {
     m_servers.clear();
     return false;
   }
+  if (options.holdChapter > 0) {
+    m_hold = std::make_unique<ChapterHold>(options.holdChapter);
+    m_servers[0]->Get("/__release", [hold = m_hold.get()](const httplib::Request&, httplib::Response& res) {
+      hold->release();
+      res.set_content("released", "text/plain");
+    });
+  }
   for (std::size_t i = 0; i < m_servers.size(); ++i)
-    addSiteRoutes(*m_servers[i], *m_sites, siteInfos()[i].kind);
+    addSiteRoutes(*m_servers[i], *m_sites, siteInfos()[i].kind, options.proxyOnly, m_hold.get());
   m_service->install(*m_servers[0]);
   m_portal->install(*m_servers[0]);
   for (auto& s : m_servers) m_threads.emplace_back([server = s.get()] { server->listen_after_bind(); });
@@ -85,6 +126,8 @@ bool DevServer::start(const DevServerOptions& options, std::string* error) {
 }
 
 void DevServer::stop() {
+  // A held request would keep its server thread, and so the stop, waiting.
+  if (m_hold) m_hold->release();
   for (auto& s : m_servers) s->stop();
   for (auto& t : m_threads) t.join();
   m_threads.clear();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,31 @@ struct DevServerOptions {
   int books = 2;
   int chapters = 24;
   long packVersion = 1;
+  // Site pages answer only requests that came through a proxy (with a Via
+  // header); the service scripts answer everyone.
+  bool proxyOnly = false;
+  // When > 0, the first request for this chapter's page (any site, any book)
+  // waits until GET /__release on 127.0.0.1; see ChapterHold.
+  int holdChapter = 0;
+};
+
+// Keeps one chapter page from being answered until released, so a test can act
+// while a download is known to be in the middle of a book. On the hold the
+// server prints "held\tPATH" on stdout.
+class ChapterHold {
+ public:
+  explicit ChapterHold(int chapter) : m_chapter(chapter) {}
+  int chapter() const { return m_chapter; }
+  // Blocks the first caller until release(); every later one passes at once.
+  void hold(const std::string& path);
+  void release();
+
+ private:
+  const int m_chapter;
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_used = false;
+  bool m_released = false;
 };
 
 // The whole dev server: one HTTP server per site address (127.0.0.1 also
@@ -49,6 +76,7 @@ class DevServer {
   std::unique_ptr<DevSites> m_sites;
   std::unique_ptr<Service> m_service;
   std::unique_ptr<Portal> m_portal;
+  std::unique_ptr<ChapterHold> m_hold;
 };
 
 }  // namespace tml::devserver

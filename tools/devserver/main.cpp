@@ -28,6 +28,11 @@ int main(int argc, char** argv) {
   app.add_option("--chapters", options.chapters, "chapters per book")->check(CLI::Range(1, 100000));
   app.add_option("--pack-version", options.packVersion, "version of the rule pack tmlf_set.php offers")
       ->check(CLI::Range(0L, 2000000000L));
+  app.add_flag("--proxy-only", options.proxyOnly,
+               "site pages answer only requests that came through a proxy (with a Via header)");
+  app.add_option("--hold-chapter", options.holdChapter,
+                 "hold the first request for this chapter's page until GET /__release; prints \"held\"")
+      ->check(CLI::Range(1, 100000));
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

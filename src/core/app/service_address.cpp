@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "text/web_address.h"
+
 namespace tml::app {
 
 namespace {
@@ -12,21 +14,9 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-bool isBrowsableAddress(std::string_view address) {
-  return startsWithNoCase(address, "http://") || startsWithNoCase(address, "https://");
-}
+bool isBrowsableAddress(std::string_view address) { return text::hasWebScheme(address); }
 
 std::string installValue(const std::filesystem::path& installIni, std::string_view key) {
   std::ifstream in(installIni, std::ios::binary);

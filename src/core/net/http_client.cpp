@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "net/form_encoding.h"
+#include "text/web_address.h"
 
 namespace tml::net {
 
@@ -152,10 +153,6 @@ CURLcode runTransfer(CURL* h, Transfer& t) {
   return rc;
 }
 
-bool hasFetchableScheme(std::string_view url) {
-  return url.starts_with("http://") || url.starts_with("https://");
-}
-
 // Addresses built by rules may hold spaces or GBK bytes; they are sent
 // percent-encoded, as a browser would, instead of being refused or sent raw.
 std::string escapeUnsafeBytes(std::string_view url) {
@@ -262,7 +259,7 @@ std::string HttpClient::getText(std::string_view url) {
 
 FetchResult HttpClient::perform(std::string_view url, const std::string* postBody,
                                 std::string_view contentType) {
-  if (!hasFetchableScheme(url))
+  if (!text::hasWebScheme(url))
     return failure(FetchStatus::badAddress, "only http:// and https:// are fetched");
   if (!m_config.setupError.empty()) return failure(FetchStatus::setupFailed, m_config.setupError);
   if (m_cancel && m_cancel->load()) return failure(FetchStatus::cancelled, "cancelled before the request");

@@ -216,6 +216,19 @@ TEST_F(WorkerTest, NoRuleAndNothingToFetchEndQuietly) {
   EXPECT_FALSE(std::filesystem::exists(library::bookFolder(lib.paths, lib.bookId)));
 }
 
+TEST_F(WorkerTest, ABookAddressWithACapitalSchemeIsDownloaded) {
+  DownloadJob j = job(DownMode::Full);
+  ASSERT_TRUE(j.muluUrl.starts_with("http://"));
+  j.muluUrl.replace(0, 4, "HTTP");
+  run(j);
+  // The chapter addresses are built from the page's folder, so they keep the capital scheme.
+  auto ch1 = chapterNamed("第1章");
+  EXPECT_TRUE(ch1.zhangjieUrl.starts_with("HTTP://")) << ch1.zhangjieUrl;
+  EXPECT_EQ(fileOf(ch1), gbk("甲一\r\n甲二\r\n"));
+  EXPECT_EQ(ch1.zishutongji, 4);
+  EXPECT_EQ(chapterNamed("第2章").zishutongji, 1);
+}
+
 TEST_F(WorkerTest, StoppedWorkerNeverReportsAgainAndOwnerJoinsIt) {
   std::mutex m;
   std::condition_variable cv;

@@ -2,9 +2,11 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "library_fixture.h"
 
@@ -160,16 +162,79 @@ TEST_F(LibraryTest, NewRowsGetTheLargestPaixPlusOneDespiteGaps) {
   EXPECT_EQ(db->largestChapterPaix(b2).value(), 40);
 }
 
+// The handle of the next connection opened: SQLite hands every new connection
+// to its registered extensions, so a test can hook a LibraryDb it cannot see into.
+sqlite3* g_opened = nullptr;
+int captureConnection(sqlite3* db, const char**, const void*) {
+  g_opened = db;
+  return SQLITE_OK;
+}
+
+// Runs `between` on the first commit of a connection: the write lock is free
+// again, but the inserting call has not read its new id back yet.
+struct AfterCommit {
+  std::function<void()> between;
+  static int hook(void* self, sqlite3*, const char*, int) {
+    auto* me = static_cast<AfterCommit*>(self);
+    if (auto f = std::exchange(me->between, nullptr)) f();
+    return SQLITE_OK;
+  }
+};
+
 TEST_F(LibraryTest, NewIdIsTheInsertedRowsOwnEvenWithAnotherWriter) {
   std::string error;
+  sqlite3_auto_extension(reinterpret_cast<void (*)()>(&captureConnection));
+  auto mine = LibraryDb::connectioncreat(paths, &error);
+  sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&captureConnection));
+  ASSERT_TRUE(mine) << error;
+  sqlite3* handle = std::exchange(g_opened, nullptr);
+  ASSERT_NE(handle, nullptr);
   auto worker = LibraryDb::connectioncreat(paths, &error);
   ASSERT_TRUE(worker) << error;
-  Id typeId = db->insertCategory("分类").value();
-  Id mine = addBook(typeId, "我的");
-  Id theirs = worker->insertBook(typeId, "他的", "作者", "http://y.test/").value();
-  EXPECT_NE(mine, theirs);
-  EXPECT_EQ(db->book(mine).value()->bookName, "我的");
-  EXPECT_EQ(worker->book(theirs).value()->bookName, "他的");
+
+  const Id typeId = db->insertCategory("分类").value();
+  const Id bookId = addBook(typeId, "书");
+
+  // Each insert through `mine` is followed, before it reads its new id back, by
+  // an insert of the same kind through the worker, which takes a larger id.
+  struct Case {
+    const char* what;
+    std::function<DbResult<Id>(LibraryDb&, const std::string&)> insert;
+    std::function<std::string(LibraryDb&, Id)> nameOf;
+  };
+  const Case cases[] = {
+      {"category", [](LibraryDb& d, const std::string& name) { return d.insertCategory(name); },
+       [](LibraryDb& d, Id id) {
+         for (const Category& k : d.categories().value())
+           if (k.typeId == id) return k.typeName;
+         return std::string();
+       }},
+      {"book",
+       [&](LibraryDb& d, const std::string& name) {
+         return d.insertBook(typeId, name, "作者", "http://y.test/");
+       },
+       [](LibraryDb& d, Id id) { return d.book(id).value().value_or(Book{}).bookName; }},
+      {"chapter",
+       [&](LibraryDb& d, const std::string& name) {
+         NewChapter c;
+         c.bookId = bookId;
+         c.zhangjieName = name;
+         return d.insertChapter(c);
+       },
+       [&](LibraryDb& d, Id id) { return d.chapter(bookId, id).value().value_or(Chapter{}).zhangjieName; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DbResult<Id> theirs;
+    AfterCommit after{[&] { theirs = c.insert(*worker, "他的"); }};
+    sqlite3_wal_hook(handle, &AfterCommit::hook, &after);
+    const DbResult<Id> own = c.insert(*mine, "我的");
+    sqlite3_wal_hook(handle, nullptr, nullptr);
+    ASSERT_TRUE(own && theirs) << "the worker did not insert in between";
+    EXPECT_GT(*theirs, *own);
+    EXPECT_EQ(c.nameOf(*mine, *own), "我的");
+    EXPECT_EQ(c.nameOf(*worker, *theirs), "他的");
+  }
 }
 
 TEST_F(LibraryTest, UnreadCountCountsShownUnreadChaptersOnly) {

@@ -126,24 +126,38 @@ TEST(HttpClientTest, ErrorStatusesAreFailuresWithoutBody) {
   }
 }
 
-TEST(HttpClientTest, OnlyHttpAndHttpsAddressesAreFetched) {
+TEST(HttpClientTest, OnlyHttpAndHttpsAddressesAreFetchedInAnyLetterCase) {
   HttpServer server;
   server.getBody("/x", "x");
+  server.post("/x",
+              [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
   const std::string hostPort = "127.0.0.1:" + std::to_string(server.port());
+  HttpClient client = makeClient();
+  // The scheme is case-insensitive: a book address typed "HTTP://" must update.
+  for (const char* scheme : {"http://", "HTTP://", "Http://", "hTtP://"}) {
+    const std::string url = scheme + hostPort + "/x";
+    FetchResult r = client.get(url);
+    EXPECT_TRUE(r.ok()) << url << ": " << r.detail;
+    EXPECT_EQ(r.body, "x") << url;
+    EXPECT_TRUE(client.postForm(url, "a=1").ok()) << url;
+  }
+  // A capital "HTTPS://" is tried too (and fails here only because the server speaks plain HTTP).
+  EXPECT_NE(client.get("HTTPS://" + hostPort + "/x").status, FetchStatus::badAddress);
+  const std::size_t fetched = server.requestCount();
+
   const std::string bad[] = {"",
                              hostPort + "/x",
                              "ftp://" + hostPort + "/x",
                              "file:///etc/hostname",
                              "about:blank",
                              " http://" + hostPort + "/x",
-                             "HTTP://" + hostPort + "/x",
+                             "HTTPX://" + hostPort + "/x",
                              "http:/" + hostPort + "/x"};
-  HttpClient client = makeClient();
   for (const std::string& url : bad) {
     EXPECT_EQ(client.get(url).status, FetchStatus::badAddress) << url;
     EXPECT_EQ(client.postForm(url, "a=1").status, FetchStatus::badAddress) << url;
   }
-  EXPECT_EQ(server.requestCount(), 0u);
+  EXPECT_EQ(server.requestCount(), fetched);
 }
 
 TEST(HttpClientTest, UnsafeAddressBytesAreSentPercentEncoded) {
