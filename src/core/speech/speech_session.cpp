@@ -24,6 +24,14 @@ bool flagSetting(const settings::SettingsTable& table, settings::Set n) { return
 
 }  // namespace
 
+void applyVoiceSettings(SpeechEngine& engine, const settings::SettingsTable& table) {
+  if (auto index = numberSetting(table, settings::voicechoise); index && *index >= 0)
+    (void)engine.setVoice(static_cast<std::size_t>(*index));
+  if (auto rate = numberSetting(table, settings::voicerate)) engine.setRate(std::clamp(*rate, -10, 10));
+  if (auto volume = numberSetting(table, settings::voicevolume))
+    engine.setVolume(std::clamp(*volume, 0, 100));
+}
+
 SpeechSession::SpeechSession(SpeechEngine& engine, SpeechTimer& timer, SpeechView& view,
                              library::LibraryDb& db, fs::AppPaths paths,
                              const settings::SettingsTable& settings)
@@ -103,12 +111,7 @@ void SpeechSession::speakText(const std::string& text) {
 
 void SpeechSession::newvoice() {
   if (m_state != SpeechState::Stop) stop();
-  if (auto index = numberSetting(m_settings, settings::voicechoise); index && *index >= 0)
-    (void)m_engine.setVoice(static_cast<std::size_t>(*index));
-  if (auto rate = numberSetting(m_settings, settings::voicerate))
-    m_engine.setRate(std::clamp(*rate, -10, 10));
-  if (auto volume = numberSetting(m_settings, settings::voicevolume))
-    m_engine.setVolume(std::clamp(*volume, 0, 100));
+  applyVoiceSettings(m_engine, m_settings);
 }
 
 void SpeechSession::startPause() {

@@ -63,6 +63,12 @@ class SpeechView {
   virtual void chapterMarkedRead(library::Id /*bookId*/, library::Id /*zhangjieId*/) {}
 };
 
+// Gives the engine the voice (by index into its list), rate and volume of the
+// settings. A value that is not a number, or a voice the engine lacks, is
+// ignored and the engine keeps what it had; rate and volume are held to
+// their ranges.
+void applyVoiceSettings(SpeechEngine& engine, const settings::SettingsTable& settings);
+
 // Reading aloud: one chapter (or local file) at a time through the engine,
 // going on with the next visible chapter when one ends by itself.
 //
