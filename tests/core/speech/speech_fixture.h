@@ -79,8 +79,12 @@ class SpeechLibraryTest : public ::testing::Test {
     c.paix = paix;
     auto id = db->insertChapter(c);
     EXPECT_TRUE(id) << db->lastError();
-    if (!text.empty()) EXPECT_FALSE(library::writeChapterText(paths, bookId, *id, text));
-    if (!shown) EXPECT_TRUE(db->hideChapter(bookId, *id));
+    if (!text.empty()) {
+      EXPECT_FALSE(library::writeChapterText(paths, bookId, *id, text));
+    }
+    if (!shown) {
+      EXPECT_TRUE(db->hideChapter(bookId, *id));
+    }
     return id.value_or(0);
   }
 
