@@ -132,6 +132,10 @@ void SpeechSession::startPause() {
   }
 }
 
+void SpeechSession::bossHidden() {
+  if (m_state == SpeechState::Speak && flagSetting(m_settings, settings::bossstop)) startPause();
+}
+
 void SpeechSession::stop() {
   // A paused engine must run again to finish the purge.
   if (m_state != SpeechState::Speak) m_engine.resume();

@@ -95,6 +95,9 @@ class SpeechSession {
   void newvoice();
   void startPause();
   void stop();
+  // The boss key hid the program: reading pauses when bossstop is "1".
+  // Showing the program again does not resume it.
+  void bossHidden();
 
   // The engine's events, handed over to the session's thread.
   void readvoiceWord(const SpokenWord& word);

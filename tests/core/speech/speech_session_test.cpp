@@ -206,6 +206,19 @@ TEST_F(SpeechSessionTest, StartPauseCyclesAndReadsTheChapterAgainFromStop) {
                                                    SpeechState::Stop, SpeechState::Speak}));
 }
 
+TEST_F(SpeechSessionTest, BossKeyPausesOnlyWhenAskedTo) {
+  library::Id c1 = addChapter(1, "一");
+  read(c1);
+  settings.set(settings::bossstop, "0");
+  session->bossHidden();
+  EXPECT_EQ(session->state(), SpeechState::Speak);
+  settings.set(settings::bossstop, "1");
+  session->bossHidden();
+  EXPECT_EQ(session->state(), SpeechState::Pause);
+  session->bossHidden();  // already paused: stays paused
+  EXPECT_EQ(session->state(), SpeechState::Pause);
+}
+
 TEST_F(SpeechSessionTest, LocalFileHasNoChapterButtonsAndIsNotReadAgain) {
   library::Id c1 = addChapter(1, "一");
   read(c1);
