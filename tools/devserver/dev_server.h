@@ -9,6 +9,7 @@
 #include "portal.h"
 #include "service.h"
 #include "sites.h"
+#include "updates.h"
 
 namespace httplib {
 class Server;
@@ -22,6 +23,8 @@ struct DevServerOptions {
   int books = 2;
   int chapters = 24;
   long packVersion = 1;
+  std::filesystem::path updates;  // not empty: serve program updates from this folder
+  int updatesDelayMs = 0;         // wait per 16 KiB of an update file
 };
 
 // The whole dev server: one HTTP server per site address (127.0.0.1 also
@@ -49,6 +52,7 @@ class DevServer {
   std::unique_ptr<DevSites> m_sites;
   std::unique_ptr<Service> m_service;
   std::unique_ptr<Portal> m_portal;
+  std::unique_ptr<Updates> m_updates;
 };
 
 }  // namespace tml::devserver
