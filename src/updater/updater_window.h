@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+#include "update/getuplist.h"
+
+class QLabel;
+class QProgressBar;
+
+namespace tml::settings {
+class SettingsTable;
+}
+
+namespace tml::updater {
+
+class UpdateWorker;
+
+// The updater's one window: a banner that opens the service's site, the
+// overall bar (one step per file), the file bar (bytes of the file being
+// fetched) and a status bar with one panel. It only shows what the core's
+// update reports; when the update has ended it starts the main program
+// again and closes the application.
+class UpdaterWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  UpdaterWindow(update::UpdaterSetup setup, settings::SettingsTable& settings, QWidget* parent = nullptr);
+  ~UpdaterWindow() override;
+
+  // getuplist on the worker thread; runs once.
+  void startUpdate();
+
+  void showStatus(const QString& text);
+  void showOverall(int done, int total);
+  void showFileStarted(int index, const QString& name);
+  void showFileProgress(std::uint64_t received, std::uint64_t total);
+
+ private:
+  void finish(const update::GetuplistResult& result);
+
+  update::UpdaterSetup m_setup;
+  settings::SettingsTable& m_settings;
+  QProgressBar* m_overall = nullptr;
+  QProgressBar* m_file = nullptr;
+  QLabel* m_fileName = nullptr;
+  QLabel* m_status = nullptr;
+  std::unique_ptr<UpdateWorker> m_worker;
+};
+
+}  // namespace tml::updater
