@@ -1,6 +1,7 @@
 #include "updater_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -91,8 +92,20 @@ void UpdaterWindow::showFileProgress(std::uint64_t received, std::uint64_t total
 // Whatever the outcome, the main program comes back; the update has no
 // message of its own.
 void UpdaterWindow::finish(const update::GetuplistResult&) {
-  update::restartMainProgram(m_setup.paths);
+  restartOnce();
   QApplication::quit();
+}
+
+void UpdaterWindow::closeEvent(QCloseEvent* event) {
+  m_worker.reset();  // stops and joins the update
+  restartOnce();
+  event->accept();
+}
+
+void UpdaterWindow::restartOnce() {
+  if (m_restarted) return;
+  m_restarted = true;
+  update::restartMainProgram(m_setup.paths);
 }
 
 }  // namespace tml::updater

@@ -36,8 +36,14 @@ class UpdaterWindow : public QMainWindow {
   void showFileStarted(int index, const QString& name);
   void showFileProgress(std::uint64_t received, std::uint64_t total);
 
+ protected:
+  // Closing the window stops the update where it is; the main program is
+  // still started again, as at every end of the updater.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void finish(const update::GetuplistResult& result);
+  void restartOnce();
 
   update::UpdaterSetup m_setup;
   settings::SettingsTable& m_settings;
@@ -46,6 +52,7 @@ class UpdaterWindow : public QMainWindow {
   QLabel* m_fileName = nullptr;
   QLabel* m_status = nullptr;
   std::unique_ptr<UpdateWorker> m_worker;
+  bool m_restarted = false;
 };
 
 }  // namespace tml::updater

@@ -64,8 +64,9 @@ GetuplistResult getuplist(const UpdaterSetup& setup, settings::SettingsTable& se
     const auto target = installPath(setup.paths.root(), record.name);
     if (!target) return endAt(i, RecordFailure::badName, "the name leads outside the program folder");
 
+    const bool keyFile = target->lexically_normal() == setup.paths.installFile().lexically_normal();
     FetchedFile file = fetchUpdateFile(
-        fileClient, record.url, record.name, record.runAfterWrite(), *target, setup.publisher,
+        fileClient, record.url, record.name, record.runAfterWrite(), *target, setup.publisher, keyFile,
         [&events](std::uint64_t received, std::uint64_t total) { events.fileProgress(received, total); });
     if (file.failure != RecordFailure::none) return endAt(i, file.failure, file.detail);
     std::string detail;

@@ -48,7 +48,7 @@ UpupResult upup(const UpdaterSetup& setup, settings::SettingsTable& settings) {
   const std::filesystem::path target = setup.paths.path(kUpdaterProgram);
   // The updater is a program whatever the offer calls it.
   FetchedFile file =
-      fetchUpdateFile(*client, offer->url, kUpdaterProgram, true, target, setup.publisher, nullptr);
+      fetchUpdateFile(*client, offer->url, kUpdaterProgram, true, target, setup.publisher, false, nullptr);
   if (file.failure == RecordFailure::none) file.failure = writeUpdateFile(target, file, &file.detail);
   if (file.failure != RecordFailure::none) {
     result.failure = file.failure;

@@ -22,7 +22,8 @@ FetchedFile failed(RecordFailure why, std::string detail) {
 
 FetchedFile fetchUpdateFile(net::HttpClient& client, const std::string& url, std::string_view name,
                             bool runAfterWrite, const std::filesystem::path& target,
-                            const std::optional<PublicKey>& publisher, net::HttpClient::ProgressFn progress) {
+                            const std::optional<PublicKey>& publisher, bool alwaysSigned,
+                            net::HttpClient::ProgressFn progress) {
   client.setMaxBodyBytes(kMaxFileBytes);
   client.setProgress(std::move(progress));
   net::FetchResult body = client.get(url);
@@ -35,7 +36,7 @@ FetchedFile fetchUpdateFile(net::HttpClient& client, const std::string& url, std
   FetchedFile file;
   file.bytes = std::move(body.body);
   file.program = isProgramFile(name, runAfterWrite, file.bytes, target);
-  if (!file.program) return file;
+  if (!file.program && !alwaysSigned) return file;
 
   if (!publisher)
     return failed(RecordFailure::noPublisherKey, "config/install.ini names no usable publisherkey");

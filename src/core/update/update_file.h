@@ -20,11 +20,14 @@ struct FetchedFile {
 };
 
 // Downloads url with client (reporting through progress) and, when the file
-// is a program file (isProgramFile), fetches its signature beside it and
-// checks it against publisher. A file that fails is never written.
+// is a program file (isProgramFile) or must be signed anyway (the file that
+// names the publisher's key, which would otherwise let an unsigned record
+// replace the key that checks the next ones), fetches its signature beside it
+// and checks it against publisher. A file that fails is never written.
 FetchedFile fetchUpdateFile(net::HttpClient& client, const std::string& url, std::string_view name,
                             bool runAfterWrite, const std::filesystem::path& target,
-                            const std::optional<PublicKey>& publisher, net::HttpClient::ProgressFn progress);
+                            const std::optional<PublicKey>& publisher, bool alwaysSigned,
+                            net::HttpClient::ProgressFn progress);
 
 // Puts the bytes in place atomically (a temporary file in the same folder,
 // renamed over the target), creating missing folders; a program is

@@ -182,6 +182,7 @@ TEST_F(Getuplist, ARecordThatFailsEndsTheUpdateThere) {
     std::function<std::string()> url;
     std::string name = "bin/tool";
     bool noPublisher = false;
+    std::string type = "1";
   };
   std::vector<Case> cases = {
       {"tampered file", RecordFailure::badSignature,
@@ -195,6 +196,10 @@ TEST_F(Getuplist, ARecordThatFailsEndsTheUpdateThere) {
       {"failed download", RecordFailure::downloadFailed, [&] { return m_server.url("/files/nothing-here"); }},
       {"no publisher key", RecordFailure::noPublisherKey, [&] { return serve("t6", goodProgram, &m_key); },
        "bin/tool", true},
+      // The file holding the publisher's key is never replaced without the key's signature.
+      {"unsigned publisher key file", RecordFailure::noSignature,
+       [&] { return serve("t8", "[install]\r\npublisherkey=" + foreign.publicKeyLine() + "\r\n", nullptr); },
+       "config/install.ini", false, "0"},
       {"signed but not startable", RecordFailure::startFailed,
        [&] { return serve("t7", "#!/nonexistent/interpreter\n", &m_key); }},
   };
@@ -206,7 +211,8 @@ TEST_F(Getuplist, ARecordThatFailsEndsTheUpdateThere) {
     setPublisher(c.noPublisher ? "" : m_key.publicKeyLine());
     const auto firstUrl = serve("first.txt", "first", nullptr);
     const auto lastUrl = serve("last", script("last-started"), &m_key);
-    offerList("1.10", {{"first.txt", firstUrl, "0"}, {c.name, c.url(), "1"}, {"last", lastUrl, "1"}});
+    const std::string installIni = m_home.read("app/config/install.ini");
+    offerList("1.10", {{"first.txt", firstUrl, "0"}, {c.name, c.url(), c.type}, {"last", lastUrl, "1"}});
 
     const auto r = run();
     EXPECT_EQ(r.outcome, UpdateOutcome::ended);
@@ -221,6 +227,7 @@ TEST_F(Getuplist, ARecordThatFailsEndsTheUpdateThere) {
     EXPECT_FALSE(std::filesystem::exists(m_home / "app/last-started"));
     EXPECT_FALSE(std::filesystem::exists(m_home / "escaped"));
     EXPECT_FALSE(requested("/files/last"));
+    EXPECT_EQ(m_home.read("app/config/install.ini"), installIni);
     EXPECT_EQ(storedVersion(), "1.00");
     EXPECT_EQ(m_memoryVersion, "1.00");
   }
