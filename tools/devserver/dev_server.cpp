@@ -117,6 +117,10 @@ bool DevServer::start(const DevServerOptions& options, std::string* error) {
     addSiteRoutes(*m_servers[i], *m_sites, siteInfos()[i].kind, options.proxyOnly, m_hold.get());
   m_service->install(*m_servers[0]);
   m_portal->install(*m_servers[0]);
+  if (!options.updates.empty()) {
+    m_updates = std::make_unique<Updates>(options.updates, serviceUrl(), options.updatesDelayMs);
+    m_updates->install(*m_servers[0]);
+  }
   for (auto& s : m_servers) m_threads.emplace_back([server = s.get()] { server->listen_after_bind(); });
   // A stop before a server runs its loop would be lost, so wait for the loops.
   for (auto& s : m_servers) {

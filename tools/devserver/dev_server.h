@@ -11,6 +11,7 @@
 #include "portal.h"
 #include "service.h"
 #include "sites.h"
+#include "updates.h"
 
 namespace httplib {
 class Server;
@@ -30,6 +31,8 @@ struct DevServerOptions {
   // When > 0, the first request for this chapter's page (any site, any book)
   // waits until GET /__release on 127.0.0.1; see ChapterHold.
   int holdChapter = 0;
+  std::filesystem::path updates;  // not empty: serve program updates from this folder
+  int updatesDelayMs = 0;         // wait per 16 KiB of an update file
 };
 
 // Keeps one chapter page from being answered until released, so a test can act
@@ -77,6 +80,7 @@ class DevServer {
   std::unique_ptr<Service> m_service;
   std::unique_ptr<Portal> m_portal;
   std::unique_ptr<ChapterHold> m_hold;
+  std::unique_ptr<Updates> m_updates;
 };
 
 }  // namespace tml::devserver

@@ -33,6 +33,11 @@ int main(int argc, char** argv) {
   app.add_option("--hold-chapter", options.holdChapter,
                  "hold the first request for this chapter's page until GET /__release; prints \"held\"")
       ->check(CLI::Range(1, 100000));
+  app.add_option("--updates", options.updates,
+                 "folder of program updates to serve (list.txt, updater.txt, signed files)")
+      ->check(CLI::ExistingDirectory);
+  app.add_option("--updates-delay-ms", options.updatesDelayMs, "wait per 16 KiB of an update file")
+      ->check(CLI::Range(0, 10000));
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

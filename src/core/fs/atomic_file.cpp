@@ -39,11 +39,16 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_view bytes, bool flush) {
+std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_view bytes, bool flush,
+                                int wantedMode) {
   // Keep the mode of the file being replaced (a settings file may be private).
   mode_t mode = 0644;
   struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
+  if (wantedMode >= 0) {
+    mode = static_cast<mode_t>(wantedMode) & 07777;
+  } else if (::stat(path.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  }
 
   const std::filesystem::path dir =
       path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();

@@ -15,7 +15,10 @@ namespace tml::fs {
 // so a killed process never leaves a torn file, but after a power cut the
 // file may be older or empty. Callers that turn it off flush in batches
 // themselves (syncFileSystem) before relying on the files.
-std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_view bytes, bool flush = true);
+// The new file keeps the mode of the file it replaces (0644 when there is
+// none) unless mode gives the permission bits (0755 for a program).
+std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_view bytes, bool flush = true,
+                                int mode = -1);
 
 // Flushes everything written to the file system that holds path (syncfs).
 std::error_code syncFileSystem(const std::filesystem::path& path);

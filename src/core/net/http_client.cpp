@@ -64,6 +64,7 @@ struct Transfer {
   curl_off_t seenDown = 0;
   curl_off_t seenUp = 0;
   const std::atomic<bool>* cancel = nullptr;
+  const HttpClient::ProgressFn* progress = nullptr;
   bool overCap = false;
   bool idle = false;
   bool cancelled = false;
@@ -102,9 +103,13 @@ bool mustEnd(Transfer& t) {
   return false;
 }
 
-int onProgress(void* p, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+int onProgress(void* p, curl_off_t downTotal, curl_off_t down, curl_off_t, curl_off_t up) {
   auto* t = static_cast<Transfer*>(p);
   if (down != t->seenDown || up != t->seenUp) {
+    if (down != t->seenDown && t->progress && *t->progress) {
+      (*t->progress)(static_cast<std::uint64_t>(down),
+                     static_cast<std::uint64_t>(downTotal > 0 ? downTotal : 0));
+    }
     t->seenDown = down;
     t->seenUp = up;
     t->lastActivity = Clock::now();
@@ -274,6 +279,7 @@ FetchResult HttpClient::perform(std::string_view url, const std::string* postBod
   t.cap = m_config.maxBodyBytes;
   t.idleLimit = std::chrono::milliseconds(m_config.readTimeoutMs);
   t.cancel = m_cancel;
+  t.progress = &m_progress;
   t.lastActivity = Clock::now();
 
   curl_slist* rawHeaders = nullptr;

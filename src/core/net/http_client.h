@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +32,10 @@ class HttpClient {
   // cancelled. The flag must outlive the requests; null turns the check off.
   void setCancelFlag(const std::atomic<bool>* flag) { m_cancel = flag; }
   void setMaxBodyBytes(std::size_t bytes) { m_config.maxBodyBytes = bytes; }
+  // Called on the requesting thread whenever more of a body has arrived: the
+  // bytes received so far and the announced length (0 when none was given).
+  using ProgressFn = std::function<void(std::uint64_t received, std::uint64_t total)>;
+  void setProgress(ProgressFn progress) { m_progress = std::move(progress); }
 
   // The body's bytes as received; any failure is reported in the result.
   FetchResult get(std::string_view url);
@@ -48,6 +54,7 @@ class HttpClient {
 
   ClientConfig m_config;
   const std::atomic<bool>* m_cancel = nullptr;
+  ProgressFn m_progress;
 };
 
 // A new client set up from the options (proxy entries read now). timeoutMs is
