@@ -139,7 +139,8 @@ void MainWindowTest::missingLibraryGivesOneNotice() {
   QCOMPARE(w.booktree()->model()->rowCount(), 1);
   QCOMPARE(w.booktree()->model()->rowCount(w.booktree()->model()->index(0, 0)), 0);
   QCOMPARE(w.startupSequence().names(),
-           (std::vector<std::string>{"connectioncreat", "drawbookpanel", "loadSiteRules"}));
+           (std::vector<std::string>{"connectioncreat", "drawbookpanel", "removeLeftoverBookFolders",
+                                     "loadSiteRules"}));
   w.runDeferredSteps();  // runs once only
   QCOMPARE(responder.messages.size(), 1);
 }

@@ -85,6 +85,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
 
   m_startup.add("connectioncreat", [this] { connectioncreat(); });
   m_startup.add("drawbookpanel", [this] { m_bookshelf->drawbookpanel(); });
+  m_startup.add("removeLeftoverBookFolders", [this] { m_bookshelf->removeLeftoverBookFolders(); });
   m_startup.add("loadSiteRules", [this] { m_siteRules->load(m_options.paths.rulePackFile()); });
   if (m_options.withFeatures) installFeatures(*this);
 }
