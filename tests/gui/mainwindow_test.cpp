@@ -43,6 +43,7 @@ class MainWindowTest : public QObject {
   void closeDialogStoresChoicesAtOnce();
   void closeWithoutQuestionEndsProgram();
   void closeHidesToTray();
+  void closeWithoutTrayMinimises();
   void bossKeyHidesEverythingAndRestores();
   void trayIconAndMenu();
   void hotKeysGrabOnX11();
@@ -205,7 +206,7 @@ void MainWindowTest::closeDialogStoresChoicesAtOnce() {
   QCOMPARE(reread.get(settings::closehide), std::string("1"));
   QCOMPARE(reread.get(settings::closenoqr), std::string("1"));
   w.settings().set(settings::closehide, "0");
-  d->closeset();
+  d->closeset(true);
   QVERIFY(d->quitChoice()->isChecked());
   QVERIFY(d->noAskBox()->isChecked());
 }
@@ -232,12 +233,14 @@ void MainWindowTest::closeHidesToTray() {
   test::GuiFixture f;
   f.folder().write("config/set.ini", "[mainset]\nfullscreen=0\nclosehide=1\nclosenoqr=0\n");
   auto& w = f.start();
+  w.trayAvailable = [] { return true; };
   test::ModalResponder responder;
   int ended = 0;
   w.quitProgram = [&] { ++ended; };
   responder.onDialog = [&](QWidget* d) {
     auto* c = qobject_cast<gui::CloseDialog*>(d);
     QVERIFY(c);
+    QCOMPARE(c->hideChoice()->text(), QStringLiteral("最下化到系统托盘(同时隐藏字幕)"));
     c->okButton()->click();
   };
   w.command(QStringLiteral("closeb"))->trigger();
@@ -249,6 +252,50 @@ void MainWindowTest::closeHidesToTray() {
   w.command(QStringLiteral("closeb"))->trigger();
   QVERIFY(w.isVisible());
   QCOMPARE(ended, 0);
+}
+
+void MainWindowTest::closeWithoutTrayMinimises() {
+  // The default choice on a desktop without a tray (the test's X server has
+  // none): the window must stay reachable.
+  test::GuiFixture f;
+  f.folder().write("config/set.ini", "[mainset]\nfullscreen=0\nclosehide=1\nclosenoqr=0\n");
+  auto& w = f.start();
+  QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+  QVERIFY(!w.trayAvailable());
+  test::ModalResponder responder;
+  int ended = 0;
+  w.quitProgram = [&] { ++ended; };
+  QString offered;
+  responder.onDialog = [&](QWidget* d) {
+    auto* c = qobject_cast<gui::CloseDialog*>(d);
+    QVERIFY(c);
+    offered = c->hideChoice()->text();
+    QVERIFY(c->hideChoice()->isChecked());
+    if (qEnvironmentVariableIsSet("TML_SCREENSHOT_CLOSE"))
+      QVERIFY(c->grab().save(qEnvironmentVariable("TML_SCREENSHOT_CLOSE")));
+    c->okButton()->click();
+  };
+  w.command(QStringLiteral("closeb"))->trigger();
+  QCOMPARE(offered, QStringLiteral("最小化窗口"));
+  QCOMPARE(ended, 0);
+  QVERIFY(w.isVisible());
+  QVERIFY(w.isMinimized());
+  // Choosing it again stores the same option, so the tray choice comes back
+  // when there is a tray.
+  settings::SettingsTable reread(f.folder().path() / "config/set.ini", {});
+  reread.getset();
+  QCOMPARE(reread.get(settings::closehide), std::string("1"));
+
+  // "不再提示" closes without the dialog the same way; "退出程序" still quits.
+  w.showNormal();
+  w.settings().set(settings::closenoqr, "1");
+  responder.onDialog = [&](QWidget* d) { d->close(); };
+  w.command(QStringLiteral("closeb"))->trigger();
+  QVERIFY(w.isVisible());
+  QVERIFY(w.isMinimized());
+  w.settings().set(settings::closehide, "0");
+  w.command(QStringLiteral("closeb"))->trigger();
+  QCOMPARE(ended, 1);
 }
 
 void MainWindowTest::bossKeyHidesEverythingAndRestores() {
