@@ -201,11 +201,11 @@ void ReaderViewTest::downloadStatusBarAndStop() {
   QVERIFY(ended.wait(10000));
   QVERIFY(!s.w().downloadRunning());
   QCOMPARE(s.w().command(QStringLiteral("update"))->iconText(), QStringLiteral("更新"));
-  QCOMPARE(s.w().command(QStringLiteral("updateAll"))->iconText(), QStringLiteral("更新全部"));
+  QCOMPARE(s.w().command(QStringLiteral("updateAllBar"))->iconText(), QStringLiteral("更新全部"));
   QCOMPARE(node->icon, 2);
 
   // Update all visits the shelf and switches its timer off at the end.
-  s.w().command(QStringLiteral("updateAll"))->trigger();
+  s.w().command(QStringLiteral("updateAllBar"))->trigger();
   QVERIFY(s.features.downloads->updateAllActive());
   QTRY_VERIFY_WITH_TIMEOUT(!s.features.downloads->updateAllActive(), 10000);
   QVERIFY(!s.w().downloadRunning());
@@ -262,6 +262,7 @@ void ReaderViewTest::updateButtonStopsARunningWorker() {
   s.features.reader->viewbook(book);
   QCOMPARE(s.w().currentBook().id, book);
 
+  const qint64 menuIcon = s.w().command(QStringLiteral("updateAll"))->icon().cacheKey();
   s.w().command(QStringLiteral("update"))->trigger();
   QVERIFY(s.w().downloadRunning());
   gui::ShelfNode* node = s.w().bookshelf()->getbn(book);
@@ -273,6 +274,18 @@ void ReaderViewTest::updateButtonStopsARunningWorker() {
   s.w().bookshelf()->view()->setCurrentIndex(s.w().bookshelf()->model()->indexOf(node));
   s.w().command(QStringLiteral("downloadUpdates"))->trigger();
   QCOMPARE(responder.messages, QStringList{QStringLiteral("当前有小说正在更新，不可以同时更新多本小说!")});
+  // The book menu's "更新全部" is refused the same way; it is not the
+  // toolbar's button, which now stops.
+  QAction* menuAll = s.w().command(QStringLiteral("updateAll"));
+  QCOMPARE(menuAll->text(), QStringLiteral("更新全部"));
+  QCOMPARE(menuAll->icon().cacheKey(), menuIcon);
+  QCOMPARE(s.w().command(QStringLiteral("updateAllBar"))->iconText(), QStringLiteral("停止更新"));
+  menuAll->trigger();
+  QCOMPARE(responder.messages.size(), 2);
+  QCOMPARE(responder.messages.last(), QStringLiteral("当前有小说正在更新，不可以同时更新多本小说!"));
+  QVERIFY(s.w().downloadRunning());
+  QVERIFY(!s.features.downloads->updateAllActive());
+  QCOMPARE(node->icon, 3);
 
   s.w().command(QStringLiteral("update"))->trigger();  // the button now reads "停止更新"
   QVERIFY(!s.w().downloadRunning());
