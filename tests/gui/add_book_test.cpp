@@ -98,8 +98,7 @@ void AddBookTest::newModeAddsTheBookAndStartsItsDownload() {
   QCOMPARE(s.w().registeredDialog(gui::DialogSlot::AddBook), s.dialog);
   QVERIFY(s.w().command(QStringLiteral("newBook"))->isEnabled());
   std::vector<QUrl> opened;
-  auto oldOpener = gui::MainWindow::browserOpener();
-  gui::MainWindow::browserOpener() = [&](const QUrl& u) { opened.push_back(u); };
+  test::BrowserOpenerScope opener([&](const QUrl& u) { opened.push_back(u); });
   bool stayed = true;
   // The bookshelf menu presets the selected book's category.
   s.select(s.updated);
@@ -121,7 +120,6 @@ void AddBookTest::newModeAddsTheBookAndStartsItsDownload() {
                         s.field<QPushButton>("dob")->click();
                       },
                       &stayed));
-  gui::MainWindow::browserOpener() = oldOpener;
   QVERIFY(!stayed);
   QCOMPARE(opened.size(), size_t(1));
   QCOMPARE(opened[0], QUrl(QStringLiteral("http://a.test/star/")));

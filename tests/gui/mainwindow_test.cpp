@@ -102,7 +102,8 @@ void MainWindowTest::clickingTheFrontTabDoesNothing() {
   QSignalSpy loads(w.webem(), &QWebEngineView::loadStarted);
   QSignalSpy panes(&w, &gui::MainWindow::activePaneChanged);
   QTest::mouseClick(w.tabButton(1), Qt::LeftButton);
-  QTest::qWait(50);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   QCOMPARE(loads.count(), 0);
   QCOMPARE(panes.count(), 0);
   QTest::mouseClick(w.tabButton(3), Qt::LeftButton);
@@ -110,15 +111,18 @@ void MainWindowTest::clickingTheFrontTabDoesNothing() {
   QTest::mouseClick(w.tabButton(2), Qt::LeftButton);
   QCOMPARE(w.activepane(), 2);
   QVERIFY(loads.wait(2000));
+  // Loads start in order: had the click on the front tab started one, it
+  // would be here too.
+  QCOMPARE(loads.count(), 1);
 }
 
 void MainWindowTest::laterCommandsAreDisabled() {
   test::GuiFixture f;
   auto& w = f.start(false);
   for (const char* id :
-       {"update", "updateAll", "stopUpdate", "downloadUpdates", "redownloadSelected", "redownloadBlank",
-        "redownloadNames", "syncOrder", "readNovel", "readBook", "nextChapter", "prevChapter", "firstUnread",
-        "jumpNext", "login", "options", "speechPlayPause"}) {
+       {"update", "updateAll", "updateAllBar", "stopUpdate", "downloadUpdates", "redownloadSelected",
+        "redownloadBlank", "redownloadNames", "syncOrder", "readNovel", "readBook", "nextChapter",
+        "prevChapter", "firstUnread", "jumpNext", "login", "options", "speechPlayPause"}) {
     QAction* a = w.command(QString::fromLatin1(id));
     QVERIFY2(a, id);
     QVERIFY2(!a->isEnabled(), id);
@@ -411,15 +415,13 @@ void MainWindowTest::autostartEntryFollowsSetting() {
 
 void MainWindowTest::aboutAddressOpensOnlyWebAddresses() {
   QList<QUrl> opened;
-  auto saved = gui::MainWindow::browserOpener();
-  gui::MainWindow::browserOpener() = [&](const QUrl& u) { opened << u; };
+  test::BrowserOpenerScope opener([&](const QUrl& u) { opened << u; });
   QVERIFY(gui::MainWindow::openInBrowser(QStringLiteral("https://example.test/a")));
   QVERIFY(!gui::MainWindow::openInBrowser(QStringLiteral("file:///etc/passwd")));
   QVERIFY(!gui::MainWindow::openInBrowser(QStringLiteral("javascript:alert(1)")));
   test::GuiFixture f;
   auto& w = f.start(false);
   w.command(QStringLiteral("guide"))->trigger();
-  gui::MainWindow::browserOpener() = saved;
   QCOMPARE(opened,
            (QList<QUrl>{QUrl(QStringLiteral("https://example.test/a")),
                         QUrl(QStringLiteral("http://127.0.0.1:1/forum.php?mod=forumdisplay&fid=38"))}));

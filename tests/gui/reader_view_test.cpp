@@ -7,6 +7,7 @@
 #include <QWebEngineView>
 #include <filesystem>
 
+#include "app/web_page.h"
 #include "fs/atomic_file.h"
 #include "library/book_files.h"
 #include "library/bookshelf_controller.h"
@@ -181,8 +182,11 @@ void ReaderViewTest::pageCommandsAreCaughtAndLinksFollowed() {
   QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 10000);
   QCOMPARE(added.at(0).at(0).toString(), QStringLiteral("星海行"));
   QCOMPARE(added.at(0).at(1).toString(), QStringLiteral("http://a.test/b/"));
+  // The other command is caught as well (the positive signal) and does nothing.
+  QSignalSpy caught(s.w().webPage(), &gui::WebPage::pageCommand);
   s.w().webem()->page()->runJavaScript(QStringLiteral("document.getElementById('other').click();"));
-  QTest::qWait(500);
+  QVERIFY(caught.wait(10000));
+  QVERIFY(caught.at(0).at(0).toString().contains(QStringLiteral("uskin")));
   QCOMPARE(added.count(), 1);
   QVERIFY(s.w().webem()->url().toString().endsWith(QStringLiteral("links.html")));
   // An ordinary link is followed.
