@@ -78,6 +78,7 @@ class ReaderViewTest : public QObject {
  private Q_SLOTS:
   void openingABookShowsAndMarksTheFirstChapter();
   void movesBetweenChapters();
+  void severalSelectedShowTheFirst();
   void latestUpdatesPaneShowsAndMarksRead();
   void pageCommandsAreCaughtAndLinksFollowed();
   void downloadStatusBarAndStop();
@@ -144,6 +145,24 @@ void ReaderViewTest::movesBetweenChapters() {
       QStringLiteral("document.querySelector('a[href*=\"viewtype=last\"]').click();"));
   QVERIFY(s.shownText().contains(QStringLiteral("第三章")));
   QCOMPARE(s.selected(), 2);
+}
+
+void ReaderViewTest::severalSelectedShowTheFirst() {
+  ReaderSetup s;
+  s.features.reader->viewbook(s.bookId);
+  s.shownText();
+  gui::ChapterView* list = s.w().mululv();
+  auto click = [&](int row, Qt::KeyboardModifiers mods = {}) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, mods,
+                      list->visualRect(list->chapterModel()->index(row, 0)).center());
+  };
+  click(1);
+  QVERIFY(s.shownText().contains(QStringLiteral("第二章 夜雨")));
+  click(3, Qt::ControlModifier);
+  QVERIFY(s.shownText().contains(QStringLiteral("第二章 夜雨")));
+  // The row clicked last is neither shown nor marked read.
+  QVERIFY(!list->chapterModel()->isRead(3));
+  QCOMPARE(s.unread(), 2);
 }
 
 void ReaderViewTest::latestUpdatesPaneShowsAndMarksRead() {
