@@ -91,6 +91,7 @@ class AddBookTest : public QObject {
   void propertiesShowTheBookAndKeepItsCategory();
   void pageCommandAndQuickSearchFillTheFields();
   void newbookWithAnAddressKeepsEarlierResults();
+  void everyOpeningFocusesTheNameAndEnterConfirms();
 };
 
 void AddBookTest::newModeAddsTheBookAndStartsItsDownload() {
@@ -98,8 +99,7 @@ void AddBookTest::newModeAddsTheBookAndStartsItsDownload() {
   QCOMPARE(s.w().registeredDialog(gui::DialogSlot::AddBook), s.dialog);
   QVERIFY(s.w().command(QStringLiteral("newBook"))->isEnabled());
   std::vector<QUrl> opened;
-  auto oldOpener = gui::MainWindow::browserOpener();
-  gui::MainWindow::browserOpener() = [&](const QUrl& u) { opened.push_back(u); };
+  test::BrowserOpenerScope opener([&](const QUrl& u) { opened.push_back(u); });
   bool stayed = true;
   // The bookshelf menu presets the selected book's category.
   s.select(s.updated);
@@ -121,7 +121,6 @@ void AddBookTest::newModeAddsTheBookAndStartsItsDownload() {
                         s.field<QPushButton>("dob")->click();
                       },
                       &stayed));
-  gui::MainWindow::browserOpener() = oldOpener;
   QVERIFY(!stayed);
   QCOMPARE(opened.size(), size_t(1));
   QCOMPARE(opened[0], QUrl(QStringLiteral("http://a.test/star/")));
@@ -272,6 +271,38 @@ void AddBookTest::newbookWithAnAddressKeepsEarlierResults() {
         QCOMPARE(s.line("authorn")->text(), QStringLiteral("别人"));
         QCOMPARE(s.line("bookm")->text(), QStringLiteral("http://b.test/s2/"));
       }));
+}
+
+void AddBookTest::everyOpeningFocusesTheNameAndEnterConfirms() {
+  AddBookSetup s;
+  auto open = [&] { s.w().command(QStringLiteral("newBookBar"))->trigger(); };
+  // The first time the user leaves by "取消", which had the focus then.
+  QVERIFY(s.whileOpen(open, [&] {
+    auto* cancel = s.field<QPushButton>("cancel");
+    cancel->setFocus();
+    QCOMPARE(s.dialog->focusWidget(), cancel);
+    cancel->click();
+  }));
+  bool stayed = false;
+  QVERIFY(s.whileOpen(
+      open,
+      [&] {
+        // Typing goes into the name field.
+        QCOMPARE(s.dialog->focusWidget(), s.line("bookn"));
+        QTest::keyClicks(s.dialog->focusWidget(), QStringLiteral("Xinghai"));
+        QCOMPARE(s.line("bookn")->text(), QStringLiteral("Xinghai"));
+        // Enter without an address confirms nothing.
+        QTest::keyClick(s.dialog->focusWidget(), Qt::Key_Return);
+        QVERIFY(s.dialog->isVisible());
+        QVERIFY(s.books(s.xuanhuan).empty());
+        s.line("bookm")->setText(QStringLiteral("http://a.test/star/"));
+        QTest::keyClick(s.dialog->focusWidget(), Qt::Key_Return);
+      },
+      &stayed));
+  QVERIFY(!stayed);
+  const auto added = s.books(s.xuanhuan);
+  QCOMPARE(added.size(), size_t(1));
+  QCOMPARE(QString::fromStdString(added[0].bookName), QStringLiteral("Xinghai"));
 }
 
 TML_GUI_TEST_MAIN(AddBookTest)

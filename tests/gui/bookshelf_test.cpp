@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "library/book_files.h"
 #include "library/bookshelf_controller.h"
 #include "library/bookshelf_model.h"
 #include "library/bookshelf_view.h"
@@ -62,6 +63,7 @@ class BookshelfTest : public QObject {
   void dragAndDropFollowsTheDropRules();
   void deleteKeyAndNoticesWithoutABook();
   void editingABookAndDeletingOneBeingUpdated();
+  void foldersSetAsideAreRemovedAtTheNextStart();
 };
 
 void BookshelfTest::drawsTheLibraryWithUnreadCounts() {
@@ -223,7 +225,25 @@ void BookshelfTest::deletingTheOpenBookReturnsToTheShelf() {
   QVERIFY(!w.currentBook().isOpen());
   QVERIFY(!f.db().book(b)->has_value());
   QVERIFY(f.db().shownChapters(b, library::ChapterOrder::Paix)->empty());
+  // The folder is gone from its place at once and removed beside the window.
   QVERIFY(!std::filesystem::exists(f.folder().path() / "book" / std::to_string(b)));
+  w.bookshelf()->waitForFolderRemoval();
+  QVERIFY(library::asideBookFolders(w.paths()).empty());
+}
+
+void BookshelfTest::foldersSetAsideAreRemovedAtTheNextStart() {
+  test::GuiFixture f;
+  const auto b = f.book(f.category("玄幻"), "书");
+  const std::string kept = "book/" + std::to_string(b) + "/1.txt";
+  f.folder().write(kept, "text");
+  // What a run that ended while removing a deleted book left behind.
+  f.folder().write("book/77.deleted.1/1.txt", "text");
+  f.folder().write("book/77.deleted.1/1/1.jpg", "img");
+  auto& w = f.start();
+  w.bookshelf()->waitForFolderRemoval();
+  QVERIFY(library::asideBookFolders(w.paths()).empty());
+  QCOMPARE(f.folder().read(kept), std::string("text"));
+  QVERIFY(!std::filesystem::exists(f.folder().path() / "book/77.deleted.1"));
 }
 
 void BookshelfTest::deletingACategoryAsksOnceAndRemovesEverything() {

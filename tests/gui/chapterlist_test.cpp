@@ -79,6 +79,7 @@ class ChapterListTest : public QObject {
   void deleteRemovesRowsFilesAndCounts();
   void latestUpdatesHoldTheNewest100();
   void navigationAndRedraw();
+  void selectionShowsTheFirstSelectedRowOnce();
   void visitChapterAddress();
 };
 
@@ -342,17 +343,49 @@ void ChapterListTest::navigationAndRedraw() {
   QCOMPARE(chosen.count(), 1);
 }
 
+void ChapterListTest::selectionShowsTheFirstSelectedRowOnce() {
+  OpenBook b(5);
+  QSignalSpy chosen(b.ch, &gui::ChapterListController::rowChosen);
+  auto click = [&](int row, Qt::MouseButton button, Qt::KeyboardModifiers mods = {}) {
+    const QRect r = b.list->visualRect(b.ch->muluModel()->index(row, 0));
+    QTest::mouseClick(b.list->viewport(), button, mods, r.center());
+  };
+  // One click on a new row asks for its chapter once.
+  click(1, Qt::LeftButton);
+  QCOMPARE(chosen.count(), 1);
+  QCOMPARE(chosen.last().at(1).toInt(), 1);
+  // Clicking the selected row again shows it again, once.
+  click(1, Qt::LeftButton);
+  QCOMPARE(chosen.count(), 2);
+  // Adding a later row to the selection: the first selected row is the one
+  // shown, whichever row was clicked.
+  click(3, Qt::LeftButton, Qt::ControlModifier);
+  QCOMPARE(b.list->selectedRowList(), (QList<int>{1, 3}));
+  QCOMPARE(b.list->selectedRow(), 1);
+  QCOMPARE(chosen.count(), 3);
+  QCOMPARE(chosen.last().at(1).toInt(), 1);
+  // A right click on a row of the selection (for the menu) shows nothing.
+  click(3, Qt::RightButton);
+  QCOMPARE(b.list->selectedRowList(), (QList<int>{1, 3}));
+  QCOMPARE(chosen.count(), 3);
+  // Deleting the selected chapters leaves nothing selected and asks for no
+  // chapter, so the view keeps its page.
+  test::ModalResponder responder;
+  responder.answers = {true};
+  b.w().command(QStringLiteral("deleteChapters"))->trigger();
+  QCOMPARE(b.names(), (QStringList{"01", "03", "05"}));
+  QCOMPARE(chosen.count(), 3);
+}
+
 void ChapterListTest::visitChapterAddress() {
   OpenBook b(2);
   QList<QUrl> opened;
-  auto saved = gui::MainWindow::browserOpener();
-  gui::MainWindow::browserOpener() = [&](const QUrl& u) { opened << u; };
+  test::BrowserOpenerScope opener([&](const QUrl& u) { opened << u; });
   test::ModalResponder responder;
   b.list->clearSelection();
   b.w().command(QStringLiteral("visitChapterUrl"))->trigger();
   b.list->selectOnly(1);
   b.w().command(QStringLiteral("visitChapterUrl"))->trigger();
-  gui::MainWindow::browserOpener() = saved;
   QCOMPARE(responder.messages, QStringList{QStringLiteral("当前没有选中任何章节!")});
   QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("http://a.test/2.html"))});
 }

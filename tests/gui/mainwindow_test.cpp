@@ -43,6 +43,7 @@ class MainWindowTest : public QObject {
   void closeDialogStoresChoicesAtOnce();
   void closeWithoutQuestionEndsProgram();
   void closeHidesToTray();
+  void closeWithoutTrayMinimises();
   void bossKeyHidesEverythingAndRestores();
   void trayIconAndMenu();
   void hotKeysGrabOnX11();
@@ -101,7 +102,8 @@ void MainWindowTest::clickingTheFrontTabDoesNothing() {
   QSignalSpy loads(w.webem(), &QWebEngineView::loadStarted);
   QSignalSpy panes(&w, &gui::MainWindow::activePaneChanged);
   QTest::mouseClick(w.tabButton(1), Qt::LeftButton);
-  QTest::qWait(50);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   QCOMPARE(loads.count(), 0);
   QCOMPARE(panes.count(), 0);
   QTest::mouseClick(w.tabButton(3), Qt::LeftButton);
@@ -109,15 +111,18 @@ void MainWindowTest::clickingTheFrontTabDoesNothing() {
   QTest::mouseClick(w.tabButton(2), Qt::LeftButton);
   QCOMPARE(w.activepane(), 2);
   QVERIFY(loads.wait(2000));
+  // Loads start in order: had the click on the front tab started one, it
+  // would be here too.
+  QCOMPARE(loads.count(), 1);
 }
 
 void MainWindowTest::laterCommandsAreDisabled() {
   test::GuiFixture f;
   auto& w = f.start(false);
   for (const char* id :
-       {"update", "updateAll", "stopUpdate", "downloadUpdates", "redownloadSelected", "redownloadBlank",
-        "redownloadNames", "syncOrder", "readNovel", "readBook", "nextChapter", "prevChapter", "firstUnread",
-        "jumpNext", "login", "options", "speechPlayPause"}) {
+       {"update", "updateAll", "updateAllBar", "stopUpdate", "downloadUpdates", "redownloadSelected",
+        "redownloadBlank", "redownloadNames", "syncOrder", "readNovel", "readBook", "nextChapter",
+        "prevChapter", "firstUnread", "jumpNext", "login", "options", "speechPlayPause"}) {
     QAction* a = w.command(QString::fromLatin1(id));
     QVERIFY2(a, id);
     QVERIFY2(!a->isEnabled(), id);
@@ -139,7 +144,8 @@ void MainWindowTest::missingLibraryGivesOneNotice() {
   QCOMPARE(w.booktree()->model()->rowCount(), 1);
   QCOMPARE(w.booktree()->model()->rowCount(w.booktree()->model()->index(0, 0)), 0);
   QCOMPARE(w.startupSequence().names(),
-           (std::vector<std::string>{"connectioncreat", "drawbookpanel", "loadSiteRules"}));
+           (std::vector<std::string>{"connectioncreat", "drawbookpanel", "removeLeftoverBookFolders",
+                                     "loadSiteRules"}));
   w.runDeferredSteps();  // runs once only
   QCOMPARE(responder.messages.size(), 1);
 }
@@ -204,7 +210,7 @@ void MainWindowTest::closeDialogStoresChoicesAtOnce() {
   QCOMPARE(reread.get(settings::closehide), std::string("1"));
   QCOMPARE(reread.get(settings::closenoqr), std::string("1"));
   w.settings().set(settings::closehide, "0");
-  d->closeset();
+  d->closeset(true);
   QVERIFY(d->quitChoice()->isChecked());
   QVERIFY(d->noAskBox()->isChecked());
 }
@@ -231,12 +237,14 @@ void MainWindowTest::closeHidesToTray() {
   test::GuiFixture f;
   f.folder().write("config/set.ini", "[mainset]\nfullscreen=0\nclosehide=1\nclosenoqr=0\n");
   auto& w = f.start();
+  w.trayAvailable = [] { return true; };
   test::ModalResponder responder;
   int ended = 0;
   w.quitProgram = [&] { ++ended; };
   responder.onDialog = [&](QWidget* d) {
     auto* c = qobject_cast<gui::CloseDialog*>(d);
     QVERIFY(c);
+    QCOMPARE(c->hideChoice()->text(), QStringLiteral("最下化到系统托盘(同时隐藏字幕)"));
     c->okButton()->click();
   };
   w.command(QStringLiteral("closeb"))->trigger();
@@ -248,6 +256,50 @@ void MainWindowTest::closeHidesToTray() {
   w.command(QStringLiteral("closeb"))->trigger();
   QVERIFY(w.isVisible());
   QCOMPARE(ended, 0);
+}
+
+void MainWindowTest::closeWithoutTrayMinimises() {
+  // The default choice on a desktop without a tray (the test's X server has
+  // none): the window must stay reachable.
+  test::GuiFixture f;
+  f.folder().write("config/set.ini", "[mainset]\nfullscreen=0\nclosehide=1\nclosenoqr=0\n");
+  auto& w = f.start();
+  QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+  QVERIFY(!w.trayAvailable());
+  test::ModalResponder responder;
+  int ended = 0;
+  w.quitProgram = [&] { ++ended; };
+  QString offered;
+  responder.onDialog = [&](QWidget* d) {
+    auto* c = qobject_cast<gui::CloseDialog*>(d);
+    QVERIFY(c);
+    offered = c->hideChoice()->text();
+    QVERIFY(c->hideChoice()->isChecked());
+    if (qEnvironmentVariableIsSet("TML_SCREENSHOT_CLOSE"))
+      QVERIFY(c->grab().save(qEnvironmentVariable("TML_SCREENSHOT_CLOSE")));
+    c->okButton()->click();
+  };
+  w.command(QStringLiteral("closeb"))->trigger();
+  QCOMPARE(offered, QStringLiteral("最小化窗口"));
+  QCOMPARE(ended, 0);
+  QVERIFY(w.isVisible());
+  QVERIFY(w.isMinimized());
+  // Choosing it again stores the same option, so the tray choice comes back
+  // when there is a tray.
+  settings::SettingsTable reread(f.folder().path() / "config/set.ini", {});
+  reread.getset();
+  QCOMPARE(reread.get(settings::closehide), std::string("1"));
+
+  // "不再提示" closes without the dialog the same way; "退出程序" still quits.
+  w.showNormal();
+  w.settings().set(settings::closenoqr, "1");
+  responder.onDialog = [&](QWidget* d) { d->close(); };
+  w.command(QStringLiteral("closeb"))->trigger();
+  QVERIFY(w.isVisible());
+  QVERIFY(w.isMinimized());
+  w.settings().set(settings::closehide, "0");
+  w.command(QStringLiteral("closeb"))->trigger();
+  QCOMPARE(ended, 1);
 }
 
 void MainWindowTest::bossKeyHidesEverythingAndRestores() {
@@ -363,15 +415,13 @@ void MainWindowTest::autostartEntryFollowsSetting() {
 
 void MainWindowTest::aboutAddressOpensOnlyWebAddresses() {
   QList<QUrl> opened;
-  auto saved = gui::MainWindow::browserOpener();
-  gui::MainWindow::browserOpener() = [&](const QUrl& u) { opened << u; };
+  test::BrowserOpenerScope opener([&](const QUrl& u) { opened << u; });
   QVERIFY(gui::MainWindow::openInBrowser(QStringLiteral("https://example.test/a")));
   QVERIFY(!gui::MainWindow::openInBrowser(QStringLiteral("file:///etc/passwd")));
   QVERIFY(!gui::MainWindow::openInBrowser(QStringLiteral("javascript:alert(1)")));
   test::GuiFixture f;
   auto& w = f.start(false);
   w.command(QStringLiteral("guide"))->trigger();
-  gui::MainWindow::browserOpener() = saved;
   QCOMPARE(opened,
            (QList<QUrl>{QUrl(QStringLiteral("https://example.test/a")),
                         QUrl(QStringLiteral("http://127.0.0.1:1/forum.php?mod=forumdisplay&fid=38"))}));

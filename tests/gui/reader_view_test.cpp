@@ -7,6 +7,7 @@
 #include <QWebEngineView>
 #include <filesystem>
 
+#include "app/web_page.h"
 #include "fs/atomic_file.h"
 #include "library/book_files.h"
 #include "library/bookshelf_controller.h"
@@ -77,6 +78,7 @@ class ReaderViewTest : public QObject {
  private Q_SLOTS:
   void openingABookShowsAndMarksTheFirstChapter();
   void movesBetweenChapters();
+  void severalSelectedShowTheFirst();
   void latestUpdatesPaneShowsAndMarksRead();
   void pageCommandsAreCaughtAndLinksFollowed();
   void downloadStatusBarAndStop();
@@ -145,6 +147,24 @@ void ReaderViewTest::movesBetweenChapters() {
   QCOMPARE(s.selected(), 2);
 }
 
+void ReaderViewTest::severalSelectedShowTheFirst() {
+  ReaderSetup s;
+  s.features.reader->viewbook(s.bookId);
+  s.shownText();
+  gui::ChapterView* list = s.w().mululv();
+  auto click = [&](int row, Qt::KeyboardModifiers mods = {}) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, mods,
+                      list->visualRect(list->chapterModel()->index(row, 0)).center());
+  };
+  click(1);
+  QVERIFY(s.shownText().contains(QStringLiteral("第二章 夜雨")));
+  click(3, Qt::ControlModifier);
+  QVERIFY(s.shownText().contains(QStringLiteral("第二章 夜雨")));
+  // The row clicked last is neither shown nor marked read.
+  QVERIFY(!list->chapterModel()->isRead(3));
+  QCOMPARE(s.unread(), 2);
+}
+
 void ReaderViewTest::latestUpdatesPaneShowsAndMarksRead() {
   ReaderSetup s;
   s.w().topbpClick(3);
@@ -181,8 +201,11 @@ void ReaderViewTest::pageCommandsAreCaughtAndLinksFollowed() {
   QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 10000);
   QCOMPARE(added.at(0).at(0).toString(), QStringLiteral("星海行"));
   QCOMPARE(added.at(0).at(1).toString(), QStringLiteral("http://a.test/b/"));
+  // The other command is caught as well (the positive signal) and does nothing.
+  QSignalSpy caught(s.w().webPage(), &gui::WebPage::pageCommand);
   s.w().webem()->page()->runJavaScript(QStringLiteral("document.getElementById('other').click();"));
-  QTest::qWait(500);
+  QVERIFY(caught.wait(10000));
+  QVERIFY(caught.at(0).at(0).toString().contains(QStringLiteral("uskin")));
   QCOMPARE(added.count(), 1);
   QVERIFY(s.w().webem()->url().toString().endsWith(QStringLiteral("links.html")));
   // An ordinary link is followed.
@@ -201,11 +224,11 @@ void ReaderViewTest::downloadStatusBarAndStop() {
   QVERIFY(ended.wait(10000));
   QVERIFY(!s.w().downloadRunning());
   QCOMPARE(s.w().command(QStringLiteral("update"))->iconText(), QStringLiteral("更新"));
-  QCOMPARE(s.w().command(QStringLiteral("updateAll"))->iconText(), QStringLiteral("更新全部"));
+  QCOMPARE(s.w().command(QStringLiteral("updateAllBar"))->iconText(), QStringLiteral("更新全部"));
   QCOMPARE(node->icon, 2);
 
   // Update all visits the shelf and switches its timer off at the end.
-  s.w().command(QStringLiteral("updateAll"))->trigger();
+  s.w().command(QStringLiteral("updateAllBar"))->trigger();
   QVERIFY(s.features.downloads->updateAllActive());
   QTRY_VERIFY_WITH_TIMEOUT(!s.features.downloads->updateAllActive(), 10000);
   QVERIFY(!s.w().downloadRunning());
@@ -262,6 +285,7 @@ void ReaderViewTest::updateButtonStopsARunningWorker() {
   s.features.reader->viewbook(book);
   QCOMPARE(s.w().currentBook().id, book);
 
+  const qint64 menuIcon = s.w().command(QStringLiteral("updateAll"))->icon().cacheKey();
   s.w().command(QStringLiteral("update"))->trigger();
   QVERIFY(s.w().downloadRunning());
   gui::ShelfNode* node = s.w().bookshelf()->getbn(book);
@@ -273,6 +297,18 @@ void ReaderViewTest::updateButtonStopsARunningWorker() {
   s.w().bookshelf()->view()->setCurrentIndex(s.w().bookshelf()->model()->indexOf(node));
   s.w().command(QStringLiteral("downloadUpdates"))->trigger();
   QCOMPARE(responder.messages, QStringList{QStringLiteral("当前有小说正在更新，不可以同时更新多本小说!")});
+  // The book menu's "更新全部" is refused the same way; it is not the
+  // toolbar's button, which now stops.
+  QAction* menuAll = s.w().command(QStringLiteral("updateAll"));
+  QCOMPARE(menuAll->text(), QStringLiteral("更新全部"));
+  QCOMPARE(menuAll->icon().cacheKey(), menuIcon);
+  QCOMPARE(s.w().command(QStringLiteral("updateAllBar"))->iconText(), QStringLiteral("停止更新"));
+  menuAll->trigger();
+  QCOMPARE(responder.messages.size(), 2);
+  QCOMPARE(responder.messages.last(), QStringLiteral("当前有小说正在更新，不可以同时更新多本小说!"));
+  QVERIFY(s.w().downloadRunning());
+  QVERIFY(!s.features.downloads->updateAllActive());
+  QCOMPARE(node->icon, 3);
 
   s.w().command(QStringLiteral("update"))->trigger();  // the button now reads "停止更新"
   QVERIFY(!s.w().downloadRunning());

@@ -4,21 +4,27 @@
 
 namespace tml::app {
 
-// What the close button does, as the close dialog holds it.
-enum class CloseChoice { HideToTray, Quit };
+// What the close button does, as the close dialog holds it. Without a system
+// tray a hidden window could only come back by the boss key, so the first
+// choice then minimises the window instead of hiding it.
+enum class CloseChoice { HideToTray, Minimise, Quit };
 
 struct CloseState {
   CloseChoice choice = CloseChoice::HideToTray;
   bool noAsk = false;  // "不再提示"
 };
 
-// closeset: the dialog's state from the options closehide and closenoqr.
-CloseState closeset(std::string_view closehide, std::string_view closenoqr);
+// closeset: the dialog's state from the options closehide and closenoqr, on a
+// desktop with or without a system tray.
+CloseState closeset(std::string_view closehide, std::string_view closenoqr, bool trayAvailable);
 
-// The option values the dialog stores for a choice and for its box.
-inline constexpr std::string_view closehideValue(CloseChoice c) {
-  return c == CloseChoice::HideToTray ? "1" : "0";
-}
+// The caption of the dialog's first choice (hide or minimise).
+std::string_view keepRunningCaption(bool trayAvailable);
+
+// The option values the dialog stores for a choice and for its box. Hiding
+// and minimising are one option, so the choice follows the tray when it comes
+// and goes.
+inline constexpr std::string_view closehideValue(CloseChoice c) { return c == CloseChoice::Quit ? "0" : "1"; }
 inline constexpr std::string_view closenoqrValue(bool noAsk) { return noAsk ? "1" : "0"; }
 
 }  // namespace tml::app

@@ -42,7 +42,7 @@ void ChapterSaver::run() {
     {
       std::unique_lock lock(m_mutex);
       m_cv.wait(lock, [this] { return !m_queue.empty() || m_closing; });
-      if (m_queue.empty()) return;
+      if (m_queue.empty()) break;
       batch.swap(m_queue);
       m_busy = true;
     }
@@ -55,9 +55,22 @@ void ChapterSaver::run() {
     }
     m_cv.notify_all();
   }
+  // The book may have been deleted while its stopped download finished a
+  // chapter: whatever that chapter put into the book's folder (its images)
+  // must not bring the folder back. Ids are never reused, so a folder whose
+  // book is gone belongs to nobody.
+  if (!db) db = library::LibraryDb::open(m_paths.libraryFile());
+  if (db && !bookExists(*db)) library::deleteBookFiles(m_paths, m_bookId);
+}
+
+bool ChapterSaver::bookExists(library::LibraryDb& db) const {
+  auto book = db.book(m_bookId);
+  return !book || book->has_value();  // a failed query is no proof that it is gone
 }
 
 void ChapterSaver::store(std::deque<Job>& batch, library::LibraryDb* db) {
+  // A deleted book gets no folder again.
+  if (!bookExists(*db)) return;
   const auto folder = library::bookFolder(m_paths, m_bookId);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

@@ -49,6 +49,7 @@ class ChapterSaver {
   };
   void run();
   void store(std::deque<Job>& batch, library::LibraryDb* db);
+  bool bookExists(library::LibraryDb& db) const;
 
   static constexpr std::size_t kMaxQueued = 64;
 

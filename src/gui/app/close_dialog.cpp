@@ -14,7 +14,7 @@ CloseDialog::CloseDialog(settings::SettingsTable& settings, QWidget* parent)
     : QDialog(parent), m_settings(settings) {
   setWindowTitle(QStringLiteral("关闭提示"));
   setModal(true);
-  m_hide = new QRadioButton(QStringLiteral("最下化到系统托盘(同时隐藏字幕)"), this);
+  m_hide = new QRadioButton(this);
   m_quit = new QRadioButton(QStringLiteral("退出程序"), this);
   m_noAsk = new QCheckBox(QStringLiteral("不再提示"), this);
   m_ok = new QPushButton(QStringLiteral("确认"), this);
@@ -33,7 +33,7 @@ CloseDialog::CloseDialog(settings::SettingsTable& settings, QWidget* parent)
   layout->addLayout(buttons);
 
   connect(m_hide, &QRadioButton::toggled, this, [this](bool on) {
-    if (on) store(settings::closehide, app::closehideValue(app::CloseChoice::HideToTray));
+    if (on) store(settings::closehide, app::closehideValue(state().choice));
   });
   connect(m_quit, &QRadioButton::toggled, this, [this](bool on) {
     if (on) store(settings::closehide, app::closehideValue(app::CloseChoice::Quit));
@@ -42,19 +42,23 @@ CloseDialog::CloseDialog(settings::SettingsTable& settings, QWidget* parent)
           [this](bool on) { store(settings::closenoqr, app::closenoqrValue(on)); });
   connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-  closeset();
 }
 
-void CloseDialog::closeset() {
+void CloseDialog::closeset(bool trayAvailable) {
   m_loading = true;
-  const auto s = app::closeset(m_settings.get(settings::closehide), m_settings.get(settings::closenoqr));
-  (s.choice == app::CloseChoice::HideToTray ? m_hide : m_quit)->setChecked(true);
+  m_trayAvailable = trayAvailable;
+  const std::string_view caption = app::keepRunningCaption(trayAvailable);
+  m_hide->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+  const auto s =
+      app::closeset(m_settings.get(settings::closehide), m_settings.get(settings::closenoqr), trayAvailable);
+  (s.choice == app::CloseChoice::Quit ? m_quit : m_hide)->setChecked(true);
   m_noAsk->setChecked(s.noAsk);
   m_loading = false;
 }
 
 app::CloseState CloseDialog::state() const {
-  return {m_hide->isChecked() ? app::CloseChoice::HideToTray : app::CloseChoice::Quit, m_noAsk->isChecked()};
+  const auto keep = m_trayAvailable ? app::CloseChoice::HideToTray : app::CloseChoice::Minimise;
+  return {m_hide->isChecked() ? keep : app::CloseChoice::Quit, m_noAsk->isChecked()};
 }
 
 void CloseDialog::store(int entry, std::string_view value) {

@@ -14,15 +14,17 @@ class SettingsTable;
 
 namespace tml::gui {
 
-// The close dialog ("关闭提示"): hide to the tray or quit, and whether to ask
-// again. Every change is stored at once.
+// The close dialog ("关闭提示"): hide to the tray (minimise on a desktop
+// without a tray) or quit, and whether to ask again. Every change is stored
+// at once.
 class CloseDialog : public QDialog {
   Q_OBJECT
  public:
   CloseDialog(settings::SettingsTable& settings, QWidget* parent);
 
-  // closeset: the choices from closehide and closenoqr.
-  void closeset();
+  // closeset: the choices from closehide and closenoqr, offering to hide to
+  // the tray only when there is one.
+  void closeset(bool trayAvailable);
   app::CloseState state() const;
 
   QRadioButton* hideChoice() const { return m_hide; }
@@ -35,12 +37,13 @@ class CloseDialog : public QDialog {
   void store(int entry, std::string_view value);
 
   settings::SettingsTable& m_settings;
-  QRadioButton* m_hide;
+  QRadioButton* m_hide;  // hide to the tray, or minimise without one
   QRadioButton* m_quit;
   QCheckBox* m_noAsk;
   QPushButton* m_ok;
   QPushButton* m_cancel;
   bool m_loading = false;
+  bool m_trayAvailable = true;
 };
 
 }  // namespace tml::gui

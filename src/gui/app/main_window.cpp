@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -48,6 +49,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
   setWindowTitle(QStringLiteral("墨舟阁"));
   setWindowIcon(appIcon());
   quitProgram = [] { QCoreApplication::quit(); };
+  trayAvailable = [this] { return m_options.showTray && QSystemTrayIcon::isSystemTrayAvailable(); };
   m_settings = std::make_unique<settings::SettingsTable>(m_options.paths.settingsFile(), m_options.keyFile);
   m_serviceBase = QString::fromStdString(app::serviceBaseUrl(m_options.paths.installFile()));
   m_hotKeys = new GlobalHotKeys(this);
@@ -78,6 +80,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
   m_aboutDialog =
       new AboutDialog(QString::fromStdString(m_settings->get(settings::versionid)), m_serviceBase, this);
   m_closeDialog = new CloseDialog(*m_settings, this);
+  closeset();
   registerDialog(DialogSlot::About, m_aboutDialog);
   registerDialog(DialogSlot::Close, m_closeDialog);
   registerDialog(DialogSlot::Question, m_qrform);
@@ -85,6 +88,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
 
   m_startup.add("connectioncreat", [this] { connectioncreat(); });
   m_startup.add("drawbookpanel", [this] { m_bookshelf->drawbookpanel(); });
+  m_startup.add("removeLeftoverBookFolders", [this] { m_bookshelf->removeLeftoverBookFolders(); });
   m_startup.add("loadSiteRules", [this] { m_siteRules->load(m_options.paths.rulePackFile()); });
   if (m_options.withFeatures) installFeatures(*this);
 }

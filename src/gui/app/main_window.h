@@ -168,6 +168,9 @@ class MainWindow : public QMainWindow {
   // keys, the caption lock) without writing anything back.
   void usesetx();
   void closeb();
+  // closeset: the close dialog's choices from the options and from whether
+  // there is a tray now; also after the options dialog is confirmed.
+  void closeset();
   void endProgram();
   void registerDialog(DialogSlot slot, QWidget* dialog);
   QWidget* registeredDialog(DialogSlot slot) const { return m_dialogs[static_cast<size_t>(slot)]; }
@@ -181,6 +184,9 @@ class MainWindow : public QMainWindow {
   std::function<bool()> speechPlaying;
   // Ends the program; tests replace it to watch the program end.
   std::function<void()> quitProgram;
+  // Whether the desktop has a system tray that shows our icon, asked whenever
+  // the window is closed; tests replace it.
+  std::function<bool()> trayAvailable;
   // Opens an address outside the program; tests replace it.
   static std::function<void(const QUrl&)>& browserOpener();
 

@@ -105,6 +105,7 @@ constexpr CommandDef kCommands[] = {
     {"deleteChapters", "删除", true},
     // toolbar buttons that are not menu commands
     {"refresh", "刷新", true},
+    {"updateAllBar", "更新全部", false},
     {"makeEbookBar", "制电子书", false},
     {"newBookBar", "新增小说", false},
     {"bookPropertiesBar", "小说属性", false},
@@ -142,7 +143,7 @@ constexpr ToolDef kToolbar[] = {
     {"网络书架", "netShelf", 11000},
     {"上传书架", "uploadShelf", 11000},
     {"下载书架", "downloadShelf", 11000},
-    {"更新全部", "updateAll", 11000},
+    {"更新全部", "updateAllBar", 11000},
     {"刷新", "refresh", 10111},
     {"制电子书", "makeEbookBar", 11001},
     {"新增小说", "newBookBar", 11000},
@@ -172,7 +173,7 @@ void MainWindow::buildCommands() {
       {"speechPrev", QStyle::SP_MediaSeekBackward},     {"speechNext", QStyle::SP_MediaSeekForward},
       {"speechLocalFile", QStyle::SP_DialogOpenButton}, {"captionToggle", QStyle::SP_TitleBarNormalButton},
       {"captionLock", QStyle::SP_DialogApplyButton},    {"speechSettings", QStyle::SP_FileDialogDetailedView},
-      {"volumeToggle", QStyle::SP_MediaVolume}};
+      {"volumeToggle", QStyle::SP_MediaVolume},         {"updateAll", QStyle::SP_BrowserReload}};
   for (const auto& [id, pm] : icons) command(QString::fromLatin1(id))->setIcon(st->standardIcon(pm));
   command(QStringLiteral("captionLock"))->setCheckable(true);
   command(QStringLiteral("moveLock"))->setCheckable(true);

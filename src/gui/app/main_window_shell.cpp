@@ -137,7 +137,11 @@ void MainWindow::hotKeyActivated(int id) {
   if (id == 3) bossKey();
 }
 
+void MainWindow::closeset() { m_closeDialog->closeset(trayAvailable && trayAvailable()); }
+
 void MainWindow::closeb() {
+  // The tray may have come or gone since the dialog was set up.
+  closeset();
   if (m_closeDialog->noAskBox()->isChecked()) {
     confirmClose(m_closeDialog->state());
     return;
@@ -147,10 +151,17 @@ void MainWindow::closeb() {
 
 void MainWindow::confirmClose(const app::CloseState& state) {
   if (m_closeDialog->isVisible()) m_closeDialog->close();
-  if (state.choice == app::CloseChoice::Quit)
-    endProgram();
-  else
-    hideforms();
+  switch (state.choice) {
+    case app::CloseChoice::Quit:
+      endProgram();
+      break;
+    case app::CloseChoice::HideToTray:
+      hideforms();
+      break;
+    case app::CloseChoice::Minimise:
+      showMinimized();
+      break;
+  }
 }
 
 void MainWindow::endProgram() {

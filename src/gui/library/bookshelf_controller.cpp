@@ -1,7 +1,7 @@
 #include "library/bookshelf_controller.h"
 
 #include "app/main_window.h"
-#include "fs/atomic_file.h"
+#include "library/book_files.h"
 #include "library/bookshelf_model.h"
 #include "library/bookshelf_view.h"
 #include "library/category_dialog.h"
@@ -26,7 +26,11 @@ library::ShelfNode ruleNode(const ShelfNode* n) {
 }  // namespace
 
 BookshelfController::BookshelfController(MainWindow& window, BookshelfView* view)
-    : QObject(&window), m_window(window), m_view(view), m_model(new BookshelfModel(this)) {
+    : QObject(&window),
+      m_window(window),
+      m_view(view),
+      m_model(new BookshelfModel(this)),
+      m_folderRemover(std::make_unique<library::FolderRemover>()) {
   m_view->setModel(m_model);
   m_categoryDialog = new CategoryDialog(&window);
   window.registerDialog(DialogSlot::Category, m_categoryDialog);
@@ -44,6 +48,8 @@ BookshelfController::BookshelfController(MainWindow& window, BookshelfView* view
     if (n && n->isBook()) Q_EMIT readBookRequested(n);
   });
 }
+
+BookshelfController::~BookshelfController() = default;
 
 ShelfNode* BookshelfController::selectedNode() const { return m_view->selectedNode(); }
 
@@ -244,8 +250,14 @@ void BookshelfController::delebook(ShelfNode* node, bool silent) {
   (void)db->deleteChaptersOfBook(bookId);
   if (m_editnode == node) m_editnode = nullptr;
   m_model->remove(node);
-  fs::DeleteDir(m_window.paths().bookFolder(std::to_string(bookId)));
+  m_folderRemover->remove(library::setBookFolderAside(m_window.paths(), bookId));
 }
+
+void BookshelfController::removeLeftoverBookFolders() {
+  for (auto& folder : library::asideBookFolders(m_window.paths())) m_folderRemover->remove(std::move(folder));
+}
+
+void BookshelfController::waitForFolderRemoval() { m_folderRemover->wait(); }
 
 bool BookshelfController::canDrop(ShelfNode* s, ShelfNode* t) const {
   if (!s || !t) return false;

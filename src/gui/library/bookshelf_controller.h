@@ -3,8 +3,13 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "library/library_types.h"
+
+namespace tml::library {
+class FolderRemover;
+}
 
 namespace tml::gui {
 
@@ -22,6 +27,7 @@ class BookshelfController : public QObject {
   Q_OBJECT
  public:
   BookshelfController(MainWindow& window, BookshelfView* view);
+  ~BookshelfController() override;
 
   BookshelfModel* model() const { return m_model; }
   BookshelfView* view() const { return m_view; }
@@ -49,6 +55,10 @@ class BookshelfController : public QObject {
   void booktreemove(ShelfNode* s, ShelfNode* t);
   void bookshuxing(ShelfNode* node);
   void bookviewurl(ShelfNode* node);
+  // Removes the book folders that an earlier run set aside and did not finish.
+  void removeLeftoverBookFolders();
+  // Waits until every folder set aside so far is removed (for tests).
+  void waitForFolderRemoval();
 
   ShelfNode* editnode() const { return m_editnode; }
   void setEditnode(ShelfNode* node) { m_editnode = node; }
@@ -82,6 +92,8 @@ class BookshelfController : public QObject {
   BookshelfModel* m_model;
   CategoryDialog* m_categoryDialog;
   ShelfNode* m_editnode = nullptr;
+  // A deleted book's folder is removed beside the window, which never waits for it.
+  std::unique_ptr<library::FolderRemover> m_folderRemover;
 };
 
 }  // namespace tml::gui

@@ -45,12 +45,18 @@ ChapterListController::ChapterListController(MainWindow& window, ChapterView* mu
   connect(m_mululv->header(), &QHeaderView::sectionClicked, this, &ChapterListController::headerClicked);
 
   for (ChapterView* list : {m_mululv, m_newdlv}) {
-    connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this, list](const QModelIndex& current) {
-              if (!m_redrawing && current.isValid()) Q_EMIT rowChosen(list, current.row());
-            });
+    // The selection, not the current row, says what is shown: moving the
+    // current row alone (a right click inside a selection to open the menu)
+    // shows nothing.
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, list] {
+      const int row = list->selectedRow();
+      if (!m_redrawing && row >= 0) Q_EMIT rowChosen(list, row);
+    });
     connect(list, &QAbstractItemView::clicked, this, [this, list](const QModelIndex& i) {
-      if (!m_redrawing && i.isValid()) Q_EMIT rowChosen(list, i.row());
+      // A click that changed the selection has shown its chapter already.
+      const int row = list->selectedRow();
+      if (!m_redrawing && i.isValid() && row >= 0 && !list->clickChangedSelection())
+        Q_EMIT rowChosen(list, row);
     });
   }
 }
@@ -202,6 +208,9 @@ void ChapterListController::zjdel() {
   const CurrentBook& book = m_window.currentBook();
   if (!db || !book.isOpen()) return;
   const std::string bookId = std::to_string(book.id);
+  // Removing rows moves the selection along; none of that is a choice of the
+  // user, and nothing is selected afterwards, so the view keeps its page.
+  m_redrawing = true;
   for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
     const library::Id zj = m_mulu->row(*it).chapter.zhangjieId;
     if (!db->deleteChapter(book.id, zj)) break;
@@ -211,6 +220,7 @@ void ChapterListController::zjdel() {
     fs::DeleteDir(m_window.paths().chapterImageFolder(bookId, id));
     m_mulu->removeRowAt(*it);
   }
+  m_redrawing = false;
   m_window.bookshelf()->redrawbookx(book.id, book.node);
 }
 
@@ -219,6 +229,13 @@ void ChapterListController::checkredrawmulu(library::Id bookId) {
   m_redrawing = true;
   redrawKeepingSelection(m_mululv, 0);
   m_redrawing = false;
+}
+
+void ChapterListController::selectQuietly(ChapterView* list, int row) {
+  const bool was = m_redrawing;
+  m_redrawing = true;
+  list->selectOnly(row);
+  m_redrawing = was;
 }
 
 void ChapterListController::redrawKeepingSelection(ChapterView* list, int order) {

@@ -46,6 +46,8 @@ class ChapterListController : public QObject {
   void refresh(int pane);
   // True while checkredrawmulu reselects a row: the chapter view stays as it is.
   bool redrawing() const { return m_redrawing; }
+  // Selects one row without showing it (the caller shows it itself).
+  void selectQuietly(ChapterView* list, int row);
 
   // The "选择" commands.
   void selectAll();
@@ -60,8 +62,9 @@ class ChapterListController : public QObject {
   void headerClicked(int column);
 
  Q_SIGNALS:
-  // A row was selected or clicked; the chapter view shows it. Not sent while
-  // redrawing.
+  // The selection changed, or a row was clicked without changing it; the
+  // chapter view shows the first selected row (row). Sent once per change or
+  // click; not while redrawing or deleting.
   void rowChosen(ChapterView* list, int row);
 
  private:

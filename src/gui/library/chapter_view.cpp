@@ -3,6 +3,7 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QItemSelection>
+#include <QMouseEvent>
 
 #include "library/chapter_model.h"
 
@@ -23,11 +24,18 @@ ChapterView::ChapterView(QWidget* parent) : RowMoveView(ChapterModel::kMimeType,
 ChapterModel* ChapterView::chapterModel() const { return qobject_cast<ChapterModel*>(model()); }
 
 int ChapterView::selectedRow() const {
-  if (!selectionModel()) return -1;
-  const QModelIndex cur = currentIndex();
-  if (cur.isValid() && selectionModel()->isRowSelected(cur.row(), {})) return cur.row();
   const auto rows = selectedRowList();
   return rows.isEmpty() ? -1 : rows.first();
+}
+
+void ChapterView::mousePressEvent(QMouseEvent* event) {
+  m_clickChangedSelection = false;
+  RowMoveView::mousePressEvent(event);
+}
+
+void ChapterView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  RowMoveView::selectionChanged(selected, deselected);
+  m_clickChangedSelection = true;
 }
 
 QList<int> ChapterView::selectedRowList() const {

@@ -17,12 +17,17 @@ class ChapterView : public RowMoveView {
   explicit ChapterView(QWidget* parent = nullptr);
 
   ChapterModel* chapterModel() const;
-  // The current row when it is selected, else the first selected row; -1 when none.
+  // The first selected row from the top (the one a chapter command acts on
+  // and the view shows), whichever row is current; -1 when none.
   int selectedRow() const;
   QList<int> selectedRowList() const;  // ascending
   void selectRows(const std::vector<bool>& selection);
   std::vector<bool> selectionFlags() const;
   void selectOnly(int row);
+
+  // Whether the last mouse press or its release changed the selection; a
+  // click that did has been answered by the selection change already.
+  bool clickChangedSelection() const { return m_clickChangedSelection; }
 
   std::function<bool(int targetRow)> canDropOn;
   std::function<void(int targetRow)> dropOn;
@@ -30,9 +35,13 @@ class ChapterView : public RowMoveView {
  protected:
   bool dropAllowed(const QDropEvent* event) const override;
   void dropRows(const QDropEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
  private:
   int dropTarget(const QDropEvent* event) const;
+
+  bool m_clickChangedSelection = false;
 };
 
 }  // namespace tml::gui

@@ -82,10 +82,8 @@ void ChapterReader::viewbook(library::Id bookId, ShelfNode* node) {
     m_window.topbpClick(app::ReadingPane);
     ChapterView* list = m_window.mululv();
     if (list->chapterModel()->size() == 0) return;
-    // Showing the list can already have made its first row current (a view
-    // that gains focus picks one) while the pane was still switching, so the
-    // chapter is shown here rather than left to the selection signal.
-    if (list->selectedRow() < 0) list->selectOnly(0);
+    // The first chapter is selected quietly and shown here, once.
+    if (list->selectedRow() < 0) m_window.chapters()->selectQuietly(list, 0);
     zjview();
     return;
   }

@@ -91,11 +91,18 @@ DownloadController::DownloadController(MainWindow& window)
       if (node) startdown(node, download::DownMode::Full);
     }
   });
-  on("updateAll", [this] {
-    // The toolbar button and the book menu share this command; while a
-    // worker runs the button reads "停止更新", so it stops.
+  on("updateAllBar", [this] {
+    // While a worker runs the toolbar button reads "停止更新", so it stops.
     if (running()) {
       stopdown();
+    } else {
+      startUpdateAll();
+    }
+  });
+  on("updateAll", [this] {
+    // The book menu's entry never stops anything: it refuses while a worker runs.
+    if (running()) {
+      m_window.tsxx(QStringLiteral("当前有小说正在更新，不可以同时更新多本小说!"));
     } else {
       startUpdateAll();
     }
@@ -198,7 +205,7 @@ void DownloadController::setButtons(bool busy) {
     QAction* a = b->defaultAction();
     if (!a) continue;
     const bool update = a == m_window.command(QStringLiteral("update"));
-    const bool all = a == m_window.command(QStringLiteral("updateAll"));
+    const bool all = a == m_window.command(QStringLiteral("updateAllBar"));
     if (!update && !all) continue;
     const QString caption = busy     ? QStringLiteral("停止更新")
                             : update ? QStringLiteral("更新")

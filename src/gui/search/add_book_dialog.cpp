@@ -69,13 +69,15 @@ void AddBookDialog::buildLayout() {
   auto button = [this](const QString& caption, const char* name) {
     auto* b = new QPushButton(caption, this);
     b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
     return b;
   };
   m_sbb = button(QStringLiteral("搜索"), "sbb");
   m_searchConfig = button(QStringLiteral("搜索配置"), "searchConfig");
   m_dob = button(QStringLiteral("确认添加"), "dob");
   m_cancel = button(QStringLiteral("取消"), "cancel");
+  // Enter in the fields confirms; confirm itself does nothing until the
+  // name, the category and the address are given.
+  m_dob->setDefault(true);
   // Searching the websites comes with the search rules; until then a book
   // is added by its address.
   m_sbb->setEnabled(false);
@@ -141,6 +143,13 @@ void AddBookDialog::buildLayout() {
   layout->addWidget(status);
   resize(760, 420);
   setMinimumSize(700, 300);
+}
+
+void AddBookDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The dialog is reused: without this the focus stays where the last
+  // opening left it (often "取消"), and typing goes there.
+  m_bookn->setFocus(Qt::OtherFocusReason);
 }
 
 void AddBookDialog::sametype() {

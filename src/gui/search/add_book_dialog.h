@@ -39,6 +39,9 @@ class AddBookDialog : public QDialog {
   // One result row: book name, website, author, latest chapter, table-of-contents address.
   void appendResult(const QStringList& columns);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void buildLayout();
   void selectCategory(const QString& name);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/close_policy.h"
 #include "app/hotkey.h"
 #include "app/message_geometry.h"
@@ -72,15 +74,36 @@ TEST(HotKeyText, ParsesModifiersAndKeys) {
   for (const auto& c : cases) EXPECT_EQ(parseHotKey(c.text), c.want) << c.text;
 }
 
-TEST(CloseDialog, ClosesetFollowsOptions) {
-  EXPECT_EQ(closeset("1", "0").choice, CloseChoice::HideToTray);
-  EXPECT_FALSE(closeset("1", "0").noAsk);
-  EXPECT_EQ(closeset("0", "1").choice, CloseChoice::Quit);
-  EXPECT_TRUE(closeset("0", "1").noAsk);
-  EXPECT_EQ(closeset("", "yes").choice, CloseChoice::Quit);
-  EXPECT_FALSE(closeset("", "yes").noAsk);
+TEST(CloseDialog, ClosesetFollowsOptionsAndTheTray) {
+  struct Case {
+    const char* closehide;
+    const char* closenoqr;
+    bool tray;
+    CloseChoice choice;
+    bool noAsk;
+  };
+  const Case cases[] = {
+      {"1", "0", true, CloseChoice::HideToTray, false},
+      // Without a tray nothing but the boss key would bring a hidden window back.
+      {"1", "0", false, CloseChoice::Minimise, false},
+      {"1", "1", false, CloseChoice::Minimise, true},
+      {"0", "1", true, CloseChoice::Quit, true},
+      {"0", "1", false, CloseChoice::Quit, true},
+      {"", "yes", true, CloseChoice::Quit, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.closehide) + "/" + c.closenoqr + (c.tray ? " tray" : " no tray"));
+    EXPECT_EQ(closeset(c.closehide, c.closenoqr, c.tray).choice, c.choice);
+    EXPECT_EQ(closeset(c.closehide, c.closenoqr, c.tray).noAsk, c.noAsk);
+  }
+  // Minimising is stored as hiding, so the choice comes back with the tray.
+  EXPECT_EQ(closehideValue(CloseChoice::Minimise), "1");
+  EXPECT_EQ(closehideValue(CloseChoice::HideToTray), "1");
   EXPECT_EQ(closehideValue(CloseChoice::Quit), "0");
   EXPECT_EQ(closenoqrValue(true), "1");
+  EXPECT_EQ(keepRunningCaption(true), "最下化到系统托盘(同时隐藏字幕)");
+  EXPECT_NE(keepRunningCaption(false).find("最小化"), std::string_view::npos);
+  EXPECT_EQ(keepRunningCaption(false).find("托盘"), std::string_view::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "library/book_files.h"
@@ -144,4 +145,57 @@ TEST_F(LibraryTest, DeletingACategoryDeletesItsBooksFirst) {
   ASSERT_EQ(db->categories().value().size(), 1u);
   EXPECT_TRUE(stdfs::exists(bookFolder(paths, other)));
   EXPECT_EQ(db->unreadCount(other).value(), 1);
+}
+
+TEST_F(LibraryTest, BookFolderIsSetAsideAtOnceAndRemovedInTheBackground) {
+  const std::string big = "book/12/";
+  for (int i = 1; i <= 30; ++i) folder.write(big + std::to_string(i) + ".txt", "正文");
+  folder.write(big + "7/1.jpg", "img");
+  folder.write("book/13/1.txt", "别的书");
+
+  const auto aside = setBookFolderAside(paths, 12);
+  EXPECT_FALSE(stdfs::exists(bookFolder(paths, 12)));
+  ASSERT_TRUE(stdfs::is_directory(aside));
+  EXPECT_EQ(aside.parent_path(), bookFolder(paths, 12).parent_path());
+  EXPECT_TRUE(isAsideFolderName(aside.filename().string()));
+  EXPECT_EQ(entries(aside), 31u);
+  // The same book's folder made again (a late download) goes to another name.
+  folder.write(big + "1.txt", "晚到");
+  const auto second = setBookFolderAside(paths, 12);
+  EXPECT_NE(second, aside);
+  EXPECT_TRUE(stdfs::is_directory(second));
+  EXPECT_EQ(setBookFolderAside(paths, 99), stdfs::path());  // no folder, nothing to do
+
+  {
+    FolderRemover remover;
+    remover.remove(aside);
+    remover.remove(second);
+    remover.remove(stdfs::path());
+    remover.wait();
+    EXPECT_FALSE(stdfs::exists(aside));
+    EXPECT_FALSE(stdfs::exists(second));
+  }
+  EXPECT_EQ(folder.read("book/13/1.txt"), "别的书");
+}
+
+TEST_F(LibraryTest, LeftoverAsideFoldersAreFoundByName) {
+  struct Case {
+    const char* name;
+    bool aside;
+  };
+  const Case cases[] = {{"12.deleted.1", true},   {"7.deleted.42", true},   {"12", false},
+                        {"bank.html", false},     {"x.deleted.1", false},   {"12.deleted.", false},
+                        {".deleted.1", false},    {"12.deleted.1a", false}, {"12.deleted", false},
+                        {"12.deleted.1.2", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(isAsideFolderName(c.name), c.aside);
+    std::error_code ec;  // "bank.html" may be the template file already
+    stdfs::create_directories(folder / "book" / c.name, ec);
+  }
+  folder.write("book/3.deleted.1", "a file, not a folder");
+  std::vector<std::string> found;
+  for (const auto& p : asideBookFolders(paths)) found.push_back(p.filename().string());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"12.deleted.1", "7.deleted.42"}));
 }

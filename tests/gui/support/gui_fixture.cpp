@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <stdexcept>
+#include <utility>
 
 #include "app/message_windows.h"
 #include "app/web_page.h"
@@ -40,6 +41,11 @@ void ModalResponder::poll() {
     modal->close();
   }
 }
+
+BrowserOpenerScope::BrowserOpenerScope(std::function<void(const QUrl&)> opener)
+    : m_saved(std::exchange(gui::MainWindow::browserOpener(), std::move(opener))) {}
+
+BrowserOpenerScope::~BrowserOpenerScope() { gui::MainWindow::browserOpener() = std::move(m_saved); }
 
 GuiFixture::GuiFixture(bool createLibrary) {
   if (createLibrary) {

@@ -36,6 +36,20 @@ class ModalResponder : public QObject {
   QTimer* m_timer;
 };
 
+// Puts a test's opener in the place of the default browser for as long as it
+// lives. The opener is global, so restoring it in the destructor keeps a test
+// that fails half-way from leaving its opener to the tests after it.
+class BrowserOpenerScope {
+ public:
+  explicit BrowserOpenerScope(std::function<void(const QUrl&)> opener);
+  ~BrowserOpenerScope();
+  BrowserOpenerScope(const BrowserOpenerScope&) = delete;
+  BrowserOpenerScope& operator=(const BrowserOpenerScope&) = delete;
+
+ private:
+  std::function<void(const QUrl&)> m_saved;
+};
+
 // A temporary program folder with an empty library, and a main window over
 // it with its start-up steps run (no system hot keys, no tray icon, none of
 // the features that wire themselves in, so the window's own parts are tested

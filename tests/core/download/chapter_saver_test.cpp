@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "download/chapter_saver.h"
+#include "download_fixture.h"
+#include "library/book_files.h"
+
+using namespace tml;
+
+namespace {
+
+struct ChapterSaverTest : ::testing::Test {
+  test::LibraryFixture lib;
+  library::Id chapterId = 0;
+
+  ChapterSaverTest() {
+    library::NewChapter c;
+    c.bookId = lib.bookId;
+    c.zhangjieName = "第1章";
+    chapterId = lib.db->insertChapter(c).value();
+  }
+  bool folderExists() { return std::filesystem::exists(library::bookFolder(lib.paths, lib.bookId)); }
+};
+
+}  // namespace
+
+TEST_F(ChapterSaverTest, StoresWhileTheBookExists) {
+  {
+    download::ChapterSaver saver(lib.paths, lib.bookId, [](library::Id, std::int64_t) {});
+    saver.save(chapterId, test::gbk("正文\r\n"), 2);
+    saver.finish();
+  }
+  EXPECT_EQ(library::readChapterText(lib.paths, lib.bookId, chapterId), "正文\r\n");
+  EXPECT_EQ(lib.chapters().at(0).zishutongji, 2);
+}
+
+// A stopped download may still finish the chapter it was fetching after the
+// user deleted the book: neither its text nor its images bring the deleted
+// book's folder back.
+TEST_F(ChapterSaverTest, DeletedBookGetsNoFolderBack) {
+  for (const bool imagesFirst : {false, true}) {
+    SCOPED_TRACE(imagesFirst ? "images stored before the book went" : "text only");
+    const library::Id book = lib.addBook("将删", "http://p.q/d/");
+    std::optional<download::ChapterSaver> saver;
+    saver.emplace(lib.paths, book, [](library::Id, std::int64_t) {});
+    if (imagesFirst) {
+      std::filesystem::create_directories(library::chapterImageFolder(lib.paths, book, 1));
+      lib.dir.write("book/" + std::to_string(book) + "/1/0.png", "png");
+    }
+    ASSERT_TRUE(lib.db->deleteBook(book));
+    library::deleteBookFiles(lib.paths, book);
+    if (imagesFirst) {
+      // The fetch that was under way stores its images after the deletion.
+      lib.dir.write("book/" + std::to_string(book) + "/1/1.png", "png");
+    }
+    saver->save(1, "晚到的正文\r\n", 5);
+    saver.reset();
+    EXPECT_FALSE(std::filesystem::exists(library::bookFolder(lib.paths, book)));
+  }
+  // Other books keep their folders.
+  ASSERT_FALSE(library::writeChapterText(lib.paths, lib.bookId, chapterId, "留"));
+  {
+    download::ChapterSaver idle(lib.paths, lib.bookId, [](library::Id, std::int64_t) {});
+  }
+  EXPECT_TRUE(folderExists());
+}
