@@ -1,6 +1,7 @@
 #include "rules/pattern_replace.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_map>
 
@@ -93,8 +94,18 @@ class OnePass {
     for (const Value& v : m_values) {
       if (v.text.front() != m_first) return false;
       m_maxLength = std::max(m_maxLength, v.text.size());
+      if (v.text.size() == 1)
+        m_anySecond = true;
+      else
+        m_second[static_cast<unsigned char>(v.text[1])] = true;
     }
     return true;
+  }
+
+  // Most places where the first byte stands begin no value; their second
+  // byte tells so without a search.
+  bool mayBeginValue(std::string_view s) const {
+    return m_anySecond || s.size() < 2 || m_second[static_cast<unsigned char>(s[1])];
   }
 
   bool checkReplacements() {
@@ -125,6 +136,7 @@ class OnePass {
   // The value that s begins with. With no value a prefix of another, that can
   // only be the greatest value not above s.
   Value* valueAt(std::string_view s) const {
+    if (!mayBeginValue(s)) return nullptr;
     auto it = std::upper_bound(m_sorted.begin(), m_sorted.end(), s,
                                [](std::string_view key, const Value* v) { return key < v->text; });
     if (it == m_sorted.begin()) return nullptr;
@@ -134,6 +146,7 @@ class OnePass {
 
   // Whether some value is longer than s and begins with it.
   bool someValueExtends(std::string_view s) const {
+    if (!mayBeginValue(s)) return false;
     auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), s,
                                [](const Value* v, std::string_view key) { return v->text < key; });
     return it != m_sorted.end() && (*it)->text.size() > s.size() && (*it)->text.starts_with(s);
@@ -232,6 +245,8 @@ class OnePass {
   std::vector<Occurrence> m_occurrences;
   const std::size_t m_maxSize;
   char m_first = 0;
+  std::array<bool, 256> m_second{};
+  bool m_anySecond = false;
   std::size_t m_maxLength = 0;
 };
 
