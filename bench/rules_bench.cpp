@@ -4,9 +4,12 @@
 // written to <build>/bench/rules_toc_page.html on the first run.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "fs/process_tuning.h"
 #include "rules/regex.h"
@@ -109,5 +112,107 @@ void BM_ChapterProgram(benchmark::State& state) {
   state.counters["out_kb"] = static_cast<double>(size) / 1024;
 }
 BENCHMARK(BM_ChapterProgram)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// A page of n chapter links in a site's chrome, each title its own.
+std::string linkPage(int n) {
+  std::string utf8 = "<html><body><div id=\"list\"><dl>";
+  for (int i = 0; i < n; ++i) {
+    utf8 += "<dd><a href=\"" + std::to_string(100000 + i) + ".html\">\xE7\xAC\xAC" + std::to_string(i + 1) +
+            "\xE7\xAB\xA0 " + kTitles[i % 3] + kTitles[(i + 1) % 3] + "</a></dd>\n";
+  }
+  utf8 += "</dl></div></body></html>";
+  return text::utf8ToGbk(utf8);
+}
+
+// Paragraphs of Chinese prose up to about `bytes` of GBK, mostly distinct,
+// with the empty and repeated ones real pages have.
+std::string paragraphPage(std::size_t bytes) {
+  std::string utf8 = "<html><body><div id=\"content\">";
+  std::size_t i = 0;
+  while (utf8.size() * 2 / 3 < bytes) {
+    utf8 += "<p>\xE3\x80\x80\xE3\x80\x80";
+    if (i % 50 == 7) {
+      utf8 += "\xE2\x80\xA6\xE2\x80\xA6";  // ……
+    } else if (i % 50 != 9) {
+      utf8 += "\xE7\xAC\xAC" + std::to_string(i) + "\xE6\xAE\xB5\xEF\xBC\x8C";
+      for (int k = 0; k < 12; ++k) utf8 += kTitles[(i + k) % 3];
+      utf8 += "\xE3\x80\x82";
+    }
+    utf8 += "</p>";
+    ++i;
+  }
+  utf8 += "</div></body></html>";
+  return text::utf8ToGbk(utf8);
+}
+
+// Time per MB is the time shown divided by page_mb.
+void reportPageSize(benchmark::State& state, std::size_t pageBytes) {
+  state.counters["page_mb"] = static_cast<double>(pageBytes) / (1 << 20);
+}
+
+// Each link becomes its own line: the "$" form of operator 3, one step per match.
+void BM_PregplaceLinks(benchmark::State& state) {
+  const std::string page = linkPage(static_cast<int>(state.range(0)));
+  rules::RuleContext context;
+  std::size_t out = 0;
+  for (auto _ : state) {
+    std::string r = rules::pregplace(context, page, "<a href=\"(\\d+)\\.html\">(.*?)</a>", "[$1]$2\r\n");
+    out = r.size();
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["out_kb"] = static_cast<double>(out) / 1024;
+  reportPageSize(state, page.size());
+}
+BENCHMARK(BM_PregplaceLinks)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Paragraphs to lines, with "$" (one step per paragraph) and without.
+void BM_ParagraphRule(benchmark::State& state) {
+  const std::string page = paragraphPage(static_cast<std::size_t>(state.range(0)) << 20);
+  rules::RuleContext context;
+  std::size_t out = 0;
+  for (auto _ : state) {
+    std::string r = rules::guizstr(context, page, "{{3}}<p>([^<]*)</p>{{t}}$1#13#10");
+    out = r.size();
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["out_kb"] = static_cast<double>(out) / 1024;
+  reportPageSize(state, page.size());
+}
+BENCHMARK(BM_ParagraphRule)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_ParagraphStrip(benchmark::State& state) {
+  const std::string page = paragraphPage(static_cast<std::size_t>(state.range(0)) << 20);
+  rules::RuleContext context;
+  for (auto _ : state) benchmark::DoNotOptimize(rules::guizstr(context, page, "{{3}}<p>([^<]*)</p>{{t}}"));
+  reportPageSize(state, page.size());
+}
+BENCHMARK(BM_ParagraphStrip)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// A stop while a worker's thread is deep in rule work: from setting the flag
+// to the end of the thread. The program's lines each take the step-by-step
+// replacement (the replacement holds "<" where no copy of its link stands),
+// seconds of work apiece without a stop.
+void BM_StopDuringRuleWork(benchmark::State& state) {
+  const std::string page = linkPage(20000);
+  std::string program;
+  for (int i = 0; i < 20; ++i) program += "{{3}}<a href=\"(\\d+)\\.html\">(.*?)</a>{{t}}<i>$2</i>\r\n";
+  for (auto _ : state) {
+    std::atomic<bool> stop{false};
+    rules::RuleContext context;
+    context.stop = &stop;
+    std::thread worker([&] { benchmark::DoNotOptimize(rules::guizstr(context, page, program)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    stop.store(true);
+    worker.join();
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - stoppedAt).count());
+  }
+}
+BENCHMARK(BM_StopDuringRuleWork)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

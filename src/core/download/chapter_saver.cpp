@@ -47,8 +47,13 @@ void ChapterSaver::run() {
       m_busy = true;
     }
     m_cv.notify_all();
-    if (!db) db = library::LibraryDb::open(m_paths.libraryFile());
-    if (db) store(batch, db.get());
+    // A batch that fails (out of memory) stays blank for the next update;
+    // the thread must go on to serve save() and finish().
+    try {
+      if (!db) db = library::LibraryDb::open(m_paths.libraryFile());
+      if (db) store(batch, db.get());
+    } catch (const std::exception&) {
+    }
     {
       std::lock_guard lock(m_mutex);
       m_busy = false;

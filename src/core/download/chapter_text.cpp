@@ -34,14 +34,18 @@ std::optional<std::string> FolderImageStore::store(int n, const std::string& url
   return "<img src=\"" + m_bookId + "\\" + m_chapterId + "\\" + name + "\">";
 }
 
-std::string stoimg(const rules::RuleContext& context, std::string_view text, std::string_view s8,
+std::string stoimg(rules::RuleContext& context, std::string_view text, std::string_view s8,
                    std::string_view s9, ImageStore& images) {
   std::string out(text);
   if (s8.empty() || s9.empty()) return out;
-  auto matches = rules::matchAll(text, s8);
+  auto matches = rules::matchAll(text, s8, &context);
   if (!matches) return out;
   int n = 0;
   for (const auto& m : *matches) {
+    if (context.stopRequested()) {
+      context.gaveUp();
+      break;
+    }
     const std::string url = rules::regsp(context, s9, m);
     auto tag = images.store(n, url);
     if (!tag) break;

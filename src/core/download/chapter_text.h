@@ -51,12 +51,15 @@ class FolderImageStore : public ImageStore {
 // it was at the start; for the n-th, s9 filled from it (webpath being the
 // chapter page's folder) is the image address; when the store keeps the image,
 // every occurrence of the match's text is replaced by the store's markup. The
-// first image that fails ends the step; replacements made so far stay.
-std::string stoimg(const rules::RuleContext& context, std::string_view text, std::string_view s8,
+// first image that fails ends the step; replacements made so far stay. A
+// search that gives up, or a stop, ends it too, recorded in context.outcome.
+std::string stoimg(rules::RuleContext& context, std::string_view text, std::string_view s8,
                    std::string_view s9, ImageStore& images);
 
 // s7, then the images (skipped when images is null), then s10, on a fetched
-// chapter page: the text to store. Empty text means nothing is stored.
+// chapter page: the text to store. Empty text means nothing is stored, and so
+// does a context.outcome other than Complete afterwards (the caller resets
+// it before): a rule that gave up has left text that is not the chapter.
 std::string chapterText(rules::RuleContext& context, std::string_view page, const rules::SiteRule& rule,
                         ImageStore* images);
 

@@ -40,6 +40,11 @@ inline constexpr const char* kSelect = "获取需要更新的章节列表...";
 inline constexpr const char* kStopped = "更新停止";
 // "更新章节 " + the chapter name + "..."
 std::string chapter(const std::string& zhangjieName);
+// Why a fetched chapter was not stored and stays blank for the next update.
+inline constexpr const char* kRuleLimit = "规则处理超出限制";
+inline constexpr const char* kWorkFailed = "处理出错";
+// "章节 " + the chapter name + " 未保存：" + the reason.
+std::string notStored(const std::string& zhangjieName, const char* reason);
 // Panel 0: "更新小说 " + the book name.
 std::string book(const std::string& bookName);
 }  // namespace status

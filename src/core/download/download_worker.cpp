@@ -21,6 +21,9 @@ namespace tml::download {
 
 namespace status {
 std::string chapter(const std::string& zhangjieName) { return "更新章节 " + zhangjieName + "..."; }
+std::string notStored(const std::string& zhangjieName, const char* reason) {
+  return "章节 " + zhangjieName + " 未保存：" + reason;
+}
 std::string book(const std::string& bookName) { return "更新小说 " + bookName; }
 }  // namespace status
 
@@ -62,6 +65,7 @@ TThreadDown::~TThreadDown() {
 void TThreadDown::stop() {
   std::lock_guard lock(m_reportMutex);
   m_state.store(DownState::Stopped);
+  m_stopFlag.store(true);
 }
 
 bool TThreadDown::status(const std::string& text) {
@@ -78,7 +82,13 @@ void TThreadDown::finished() {
 }
 
 void TThreadDown::run() {
-  Execute();
+  // Chapters catch their own failures; this keeps anything else (a library
+  // statement out of memory) from ending the program, and the window still
+  // hears that the worker ended.
+  try {
+    Execute();
+  } catch (const std::exception&) {
+  }
   finished();
   m_done.store(true);
 }
@@ -93,12 +103,16 @@ void TThreadDown::Execute() {
   if (!db) return;
   rules::RuleContext context;
   context.settings = m_env.settings;
+  context.stop = &m_stopFlag;
 
   if (m_job.mode == DownMode::Full) {
     if (!status(status::kToc)) return;
     std::string page = fetchPage(context, m_job.muluUrl, m_shutdown);
+    context.outcome = rules::RuleOutcome::Complete;
     page = rules::guizstr(context, page, (*rule)[1]);
-    (void)stozj(context, page, m_job.bookId, *rule, *db);
+    // A list rule that gave up leaves more of the page than the list, whose
+    // links would become chapters.
+    if (context.outcome == rules::RuleOutcome::Complete) (void)stozj(context, page, m_job.bookId, *rule, *db);
   }
 
   if (!status(status::kSelect)) return;
@@ -126,15 +140,25 @@ void TThreadDown::Execute() {
 
 void TThreadDown::fetchChapter(ChapterSaver& saver, rules::RuleContext& context, const rules::SiteRule& rule,
                                const ChapterToFetch& chapter) {
-  const std::string page = fetchPage(context, chapter.zhangjieUrl, m_shutdown);
-  FolderImageStore images(m_env.paths, std::to_string(m_job.bookId), std::to_string(chapter.zhangjieId),
-                          m_env.settings);
-  std::string text = chapterText(context, page, rule, &images);
-  if (text.empty() || m_shutdown.load()) return;
+  // A chapter whose rule work fails stays blank and the worker goes on.
+  try {
+    const std::string page = fetchPage(context, chapter.zhangjieUrl, m_shutdown);
+    FolderImageStore images(m_env.paths, std::to_string(m_job.bookId), std::to_string(chapter.zhangjieId),
+                            m_env.settings);
+    context.outcome = rules::RuleOutcome::Complete;
+    std::string text = chapterText(context, page, rule, &images);
+    if (context.outcome == rules::RuleOutcome::LimitHit) {
+      status(status::notStored(chapter.zhangjieName, status::kRuleLimit));
+      return;
+    }
+    if (context.outcome != rules::RuleOutcome::Complete || text.empty() || m_shutdown.load()) return;
 
-  const std::int64_t count = text::zishutj(text);
-  text += "\r\n";
-  saver.save(chapter.zhangjieId, std::move(text), count);
+    const std::int64_t count = text::zishutj(text);
+    text += "\r\n";
+    saver.save(chapter.zhangjieId, std::move(text), count);
+  } catch (const std::exception&) {
+    status(status::notStored(chapter.zhangjieName, status::kWorkFailed));
+  }
 }
 
 }  // namespace tml::download

@@ -73,6 +73,8 @@ class TThreadDown {
   DownloadEvents& m_events;
   const std::atomic<bool>& m_shutdown;
   std::atomic<DownState> m_state{DownState::Running};
+  // Set with downstate by stop(); rule work reads it to give up mid-operation.
+  std::atomic<bool> m_stopFlag{false};
   std::atomic<bool> m_done{false};
   std::mutex m_reportMutex;
   std::thread m_thread;

@@ -1,5 +1,7 @@
 #include "rules/gbk_text.h"
 
+#include <algorithm>
+
 namespace tml::rules {
 
 namespace {
@@ -8,12 +10,11 @@ bool isLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 bool isTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE); }
 bool isFourByteDigit(unsigned char c) { return c >= 0x30 && c <= 0x39; }
 
-// A byte that can only ever be the first byte of a character: it is neither a
-// trail byte nor a digit of the four-byte form. Needles that begin with one
-// need no walk to prove they are aligned.
-bool alwaysStartsCharacter(unsigned char c) { return c < 0x30 || (c >= 0x3A && c <= 0x3F); }
-
 }  // namespace
+
+// Neither a trail byte nor a digit of the four-byte form. Needles that begin
+// with one need no walk to prove they are aligned.
+bool gbkAlwaysStartsCharacter(unsigned char c) { return c < 0x30 || (c >= 0x3A && c <= 0x3F); }
 
 std::size_t gbkCharLength(std::string_view text, std::size_t pos) {
   auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -27,7 +28,7 @@ std::size_t gbkCharLength(std::string_view text, std::size_t pos) {
 
 std::size_t gbkFind(std::string_view text, std::string_view needle, std::size_t from) {
   if (needle.empty()) return std::string_view::npos;
-  if (alwaysStartsCharacter(static_cast<unsigned char>(needle.front()))) return text.find(needle, from);
+  if (gbkAlwaysStartsCharacter(static_cast<unsigned char>(needle.front()))) return text.find(needle, from);
   std::size_t boundary = from;
   while (true) {
     std::size_t candidate = text.find(needle, boundary);
@@ -38,12 +39,22 @@ std::size_t gbkFind(std::string_view text, std::string_view needle, std::size_t 
 }
 
 bool gbkReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  return gbkReplaceAllWithin(text, from, to, std::string::npos) == ReplaceResult::Replaced;
+}
+
+ReplaceResult gbkReplaceAllWithin(std::string& text, std::string_view from, std::string_view to,
+                                  std::size_t maxSize) {
   std::size_t hit = gbkFind(text, from);
-  if (hit == std::string::npos) return false;
+  if (hit == std::string::npos) return ReplaceResult::Unchanged;
   std::string out;
-  out.reserve(text.size());
+  out.reserve(std::min(text.size(), maxSize));
   std::size_t done = 0;
+  const bool grows = to.size() > from.size();
   while (hit != std::string::npos) {
+    // The result so far plus the rest of the text as it is: it only grows from
+    // hit to hit, so the first time it passes the limit the result would too.
+    if (grows && out.size() + (hit - done) + to.size() + (text.size() - hit - from.size()) > maxSize)
+      return ReplaceResult::TooLarge;
     out.append(text, done, hit - done);
     out.append(to);
     done = hit + from.size();
@@ -51,7 +62,7 @@ bool gbkReplaceAll(std::string& text, std::string_view from, std::string_view to
   }
   out.append(text, done, std::string::npos);
   text = std::move(out);
-  return true;
+  return ReplaceResult::Replaced;
 }
 
 std::string gbkReplaced(std::string_view text, std::string_view from, std::string_view to) {

@@ -25,6 +25,18 @@ bool gbkReplaceAll(std::string& text, std::string_view from, std::string_view to
 
 std::string gbkReplaced(std::string_view text, std::string_view from, std::string_view to);
 
+enum class ReplaceResult { Unchanged, Replaced, TooLarge };
+
+// gbkReplaceAll that gives up, leaving text as it was, when the result would
+// be longer than maxSize.
+ReplaceResult gbkReplaceAllWithin(std::string& text, std::string_view from, std::string_view to,
+                                  std::size_t maxSize);
+
+// True for a byte that is always the first byte of a character (never a trail
+// byte or a digit of the four-byte form): text that begins with it is found at
+// any byte offset where it occurs, without walking from the start.
+bool gbkAlwaysStartsCharacter(unsigned char c);
+
 // Operator 1: drop what precedes the first occurrence of a, then what follows
 // the end of the first occurrence of b in what is left. An empty or missing
 // marker leaves that side uncut.

@@ -33,21 +33,48 @@ constexpr size_t kJitStackMax = 16 * 1024 * 1024;
 constexpr uint32_t kDepthLimit = 200'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 // The match limit bounds one start position only; a pattern that does a large
-// but bounded amount of work at every position of a long page is stopped by
-// this budget for the whole search.
-constexpr auto kSearchBudget = std::chrono::milliseconds(400);
+// but bounded amount of work at every position of a long page is stopped by a
+// work count over the whole search. Every pattern item reports through a
+// callout, and each report counts one unit plus the characters the attempt
+// reached beyond what it had reached before, so a scan that runs to the end of
+// the page from every start position counts quadratically even where PCRE2
+// makes the repeat possessive and reports nothing while it scans. A sane rule
+// spends a few units per character of the page; the budget allows several
+// times that, and the same search gives up on every machine alike.
+constexpr uint64_t kWorkBase = 16'000'000;
+constexpr uint64_t kWorkPerByte = 16;
+// Only a last resort for what the counts do not see; far above what a rule
+// within its work budget takes on a busy machine.
+constexpr auto kSearchDeadline = std::chrono::seconds(10);
+constexpr unsigned kClockEvery = 4096;
 constexpr size_t kCacheCapacity = 64;
 constexpr uint32_t kStartCallout = 255;
 
 struct SearchBudget {
-  Clock::time_point deadline;
+  uint64_t work = 0;
+  uint64_t limit = 0;
+  size_t start = static_cast<size_t>(-1);
+  size_t reached = 0;
   unsigned ticks = 0;
+  Clock::time_point deadline;
+  const std::atomic<bool>* stop = nullptr;
 };
 
-int onMatchStart(pcre2_callout_block* block, void* data) {
-  if (block->callout_number != kStartCallout) return 0;
+int onCallout(pcre2_callout_block* block, void* data) {
   auto* budget = static_cast<SearchBudget*>(data);
-  if ((++budget->ticks & 7u) == 0 && Clock::now() > budget->deadline) return PCRE2_ERROR_CALLOUT;
+  if (block->start_match != budget->start) {
+    budget->start = block->start_match;
+    budget->reached = block->start_match;
+  }
+  if (block->current_position > budget->reached) {
+    budget->work += block->current_position - budget->reached;
+    budget->reached = block->current_position;
+  }
+  if (++budget->work > budget->limit) return PCRE2_ERROR_CALLOUT;
+  if (++budget->ticks % kClockEvery == 0) {
+    if (budget->stop && budget->stop->load(std::memory_order_relaxed)) return PCRE2_ERROR_CALLOUT;
+    if (Clock::now() > budget->deadline) return PCRE2_ERROR_CALLOUT;
+  }
   return 0;
 }
 
@@ -84,11 +111,11 @@ ThreadState& threadState() {
   return state;
 }
 
-pcre2_code* compileRaw(std::string_view pattern, pcre2_compile_context* context) {
+pcre2_code* compileRaw(std::string_view pattern, pcre2_compile_context* context, uint32_t extraOptions = 0) {
   int error = 0;
   PCRE2_SIZE errorOffset = 0;
-  return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), kCompileOptions, &error,
-                       &errorOffset, context);
+  return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                       kCompileOptions | extraOptions, &error, &errorOffset, context);
 }
 
 uint32_t captureCount(const pcre2_code* code) {
@@ -248,8 +275,8 @@ std::string withPlainClassBrackets(std::string_view pattern) {
 std::shared_ptr<const CompiledRegex> build(std::string_view original, pcre2_compile_context* context) {
   const std::string pattern = withPlainClassBrackets(original);
   // The raw pattern decides validity and the group count; matching then uses
-  // the same pattern behind a callout that fires at every start position, which
-  // is where the search budget is checked. A pattern that is valid only one way
+  // the same pattern with a callout before every item, which is where the
+  // search budget is counted. A pattern that is valid only one way
   // (leading "(*" verbs, unterminated \Q, unbalanced parentheses) is no
   // ECMAScript pattern, and refusing it keeps every match under the budget.
   pcre2_code* raw = compileRaw(pattern, context);
@@ -259,7 +286,7 @@ std::shared_ptr<const CompiledRegex> build(std::string_view original, pcre2_comp
   std::string guarded = "(?C" + std::to_string(kStartCallout) + ")(?:";
   guarded.append(pattern);
   guarded += ')';
-  pcre2_code* code = compileRaw(guarded, context);
+  pcre2_code* code = compileRaw(guarded, context, PCRE2_AUTO_CALLOUT);
   if (!code) return nullptr;
   if (captureCount(code) != groups) {
     pcre2_code_free(code);
@@ -296,7 +323,8 @@ std::optional<Regex> Regex::compile(std::string_view pattern) {
 
 std::size_t Regex::groupCount() const { return m_compiled ? m_compiled->groups : 0; }
 
-std::optional<std::vector<RegexMatch>> Regex::findAll(std::string_view text, std::size_t maxMatches) const {
+std::optional<std::vector<RegexMatch>> Regex::findAll(std::string_view text, std::size_t maxMatches,
+                                                      const std::atomic<bool>* stop) const {
   std::vector<RegexMatch> matches;
   if (!m_compiled || maxMatches == 0) return matches;
   ThreadState& state = threadState();
@@ -307,8 +335,11 @@ std::optional<std::vector<RegexMatch>> Regex::findAll(std::string_view text, std
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
       pcre2_match_data_create_from_pattern(m_compiled->code, nullptr));
   if (!data) return std::nullopt;
-  SearchBudget budget{Clock::now() + kSearchBudget};
-  pcre2_set_callout(state.matchContext, onMatchStart, &budget);
+  SearchBudget budget;
+  budget.limit = kWorkBase + kWorkPerByte * subject.size();
+  budget.deadline = Clock::now() + kSearchDeadline;
+  budget.stop = stop;
+  pcre2_set_callout(state.matchContext, onCallout, &budget);
 
   const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
   const uint32_t groups = m_compiled->groups;
@@ -347,8 +378,9 @@ std::optional<std::vector<RegexMatch>> Regex::findAll(std::string_view text, std
   return matches;
 }
 
-std::optional<std::optional<RegexMatch>> Regex::findFirst(std::string_view utf8) const {
-  auto found = findAll(utf8, 1);
+std::optional<std::optional<RegexMatch>> Regex::findFirst(std::string_view utf8,
+                                                          const std::atomic<bool>* stop) const {
+  auto found = findAll(utf8, 1, stop);
   if (!found) return std::nullopt;
   if (found->empty()) return std::optional<RegexMatch>();
   return std::optional<RegexMatch>(std::move(found->front()));

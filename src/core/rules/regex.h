@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -24,12 +25,15 @@ struct CompiledRegex;
 // case-insensitive, not multi-line, over UTF-8 text. "." matches CR but not LF,
 // "$" matches only at the very end, \s \w \d \b are ASCII-only.
 //
-// Matching is bounded: a pattern that backtracks too much, or a whole search
-// that runs too long, gives up (nullopt), which callers treat as an invalid
-// expression. Bytes that the GBK codec kept as escapes (U+DC80..U+DCFF), and
-// any byte that is not part of well-formed UTF-8, read as one ordinary
-// character each (U+FFFD), so a stray byte on a page does not stop ".*?";
-// offsets, match values and groups are those of the text as it was given.
+// Matching is bounded: a pattern that backtracks too much at one position, or
+// a whole search that does too much work for the length of its subject, gives
+// up (nullopt). The bounds are counts, so a search gives up or not alike on an
+// idle and on a busy machine; a deadline of seconds is only a last resort. A
+// search also gives up once its stop flag is set. Bytes that the GBK codec kept
+// as escapes (U+DC80..U+DCFF), and any byte that is not part of well-formed
+// UTF-8, read as one ordinary character each (U+FFFD), so a stray byte on a
+// page does not stop ".*?"; offsets, match values and groups are those of the
+// text as it was given.
 class Regex {
  public:
   // Compiled patterns are cached per thread, so compiling the same pattern
@@ -43,11 +47,13 @@ class Regex {
   // an empty match the search goes on one character further, as ECMAScript's
   // global matching does. nullopt when matching gave up.
   std::optional<std::vector<RegexMatch>> findAll(std::string_view utf8,
-                                                 std::size_t maxMatches = static_cast<std::size_t>(-1)) const;
+                                                 std::size_t maxMatches = static_cast<std::size_t>(-1),
+                                                 const std::atomic<bool>* stop = nullptr) const;
 
   // The first match, an empty optional inside when there is none; the outer
   // optional is empty when matching gave up.
-  std::optional<std::optional<RegexMatch>> findFirst(std::string_view utf8) const;
+  std::optional<std::optional<RegexMatch>> findFirst(std::string_view utf8,
+                                                     const std::atomic<bool>* stop = nullptr) const;
 
  private:
   explicit Regex(std::shared_ptr<const CompiledRegex> compiled) : m_compiled(std::move(compiled)) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 namespace tml::settings {
@@ -7,6 +8,18 @@ class SettingsTable;
 }
 
 namespace tml::rules {
+
+// How rule work ended. An operation that gives up leaves the text as it was
+// before it, as a faulty expression does, and the program goes on; the text
+// is then not the one the rule describes, which a caller that keeps results
+// (a chapter download) must know.
+enum class RuleOutcome {
+  Complete,
+  // A search, a replacement or a result passed its limits (work, size).
+  LimitHit,
+  // The stop flag was set while an operation ran.
+  Stopped,
+};
 
 // The evaluation context of one thread of work (the download worker, one
 // search worker, the main thread); never shared between threads.
@@ -16,6 +29,18 @@ struct RuleContext {
   std::string webpath;
   // Proxy entries for the fetches of operator 4; null means no proxy.
   const settings::SettingsTable* settings = nullptr;
+  // Set by another thread to make rule work give up soon (a worker's stop).
+  const std::atomic<bool>* stop = nullptr;
+  // The worst outcome since the caller last reset it: operations only ever
+  // raise it, so a caller resets it before the work it wants to judge.
+  RuleOutcome outcome = RuleOutcome::Complete;
+
+  bool stopRequested() const { return stop && stop->load(std::memory_order_relaxed); }
+  // Records that an operation gave up: Stopped when the stop flag is set.
+  void gaveUp() {
+    RuleOutcome o = stopRequested() ? RuleOutcome::Stopped : RuleOutcome::LimitHit;
+    if (o > outcome) outcome = o;
+  }
 };
 
 }  // namespace tml::rules

@@ -1,7 +1,11 @@
 #include "rules/rule_expr.h"
 
+#include <algorithm>
+#include <new>
+
 #include "net/page_fetch.h"
 #include "rules/gbk_text.h"
+#include "rules/pattern_replace.h"
 #include "rules/regex.h"
 #include "text/codec.h"
 
@@ -30,10 +34,14 @@ std::string withWebpath(const RuleContext& context, std::string_view s) {
 }
 
 // Literal replacement of every match; the pieces between matches are the
-// decoded text, which encodes back to the original bytes.
-std::string replaceLiterally(std::string_view utf8, const std::vector<RegexMatch>& matches,
-                             std::string_view gbkReplacement) {
+// decoded text, which encodes back to the original bytes. Nothing when the
+// result would pass maxSize.
+std::optional<std::string> replaceLiterally(std::string_view utf8, const std::vector<RegexMatch>& matches,
+                                            std::string_view gbkReplacement, std::size_t maxSize) {
   std::string replacement = text::gbkToUtf8(gbkReplacement);
+  // A GBK text is at least a third of its UTF-8 reading, so replacements
+  // alone longer than three times the limit make the result pass it.
+  if (!replacement.empty() && matches.size() > 3 * maxSize / replacement.size()) return std::nullopt;
   std::string out;
   out.reserve(utf8.size());
   std::size_t done = 0;
@@ -43,27 +51,49 @@ std::string replaceLiterally(std::string_view utf8, const std::vector<RegexMatch
     done = m.offset + m.value.size();
   }
   out.append(utf8.substr(done));
-  return text::utf8ToGbk(out);
+  std::string gbk = text::utf8ToGbk(out);
+  if (gbk.size() > maxSize && out.size() > utf8.size()) return std::nullopt;
+  return gbk;
+}
+
+std::string pregplaceWithin(RuleContext& context, std::string_view text, std::string_view pattern,
+                            std::string_view replacement, std::size_t maxSize);
+std::string getpsWithin(RuleContext& context, std::string_view text, std::string_view op, std::string_view a,
+                        std::string_view b, std::size_t maxSize);
+
+const std::atomic<bool>* stopOf(const RuleContext* context) { return context ? context->stop : nullptr; }
+
+// A search that gave up: the caller's outcome records why.
+void gaveUp(RuleContext* context) {
+  if (context) context->gaveUp();
 }
 
 }  // namespace
 
-std::optional<std::vector<RuleMatch>> matchAll(std::string_view text, std::string_view pattern) {
+std::optional<std::vector<RuleMatch>> matchAll(std::string_view text, std::string_view pattern,
+                                               RuleContext* context) {
   auto regex = Regex::compile(text::gbkToUtf8(pattern));
   if (!regex) return std::nullopt;
-  auto found = regex->findAll(text::gbkToUtf8(text));
-  if (!found) return std::nullopt;
+  auto found = regex->findAll(text::gbkToUtf8(text), static_cast<std::size_t>(-1), stopOf(context));
+  if (!found) {
+    gaveUp(context);
+    return std::nullopt;
+  }
   std::vector<RuleMatch> out;
   out.reserve(found->size());
   for (RegexMatch& m : *found) out.push_back(toRuleMatch(std::move(m)));
   return out;
 }
 
-std::optional<std::optional<RuleMatch>> matchFirst(std::string_view text, std::string_view pattern) {
+std::optional<std::optional<RuleMatch>> matchFirst(std::string_view text, std::string_view pattern,
+                                                   RuleContext* context) {
   auto regex = Regex::compile(text::gbkToUtf8(pattern));
   if (!regex) return std::nullopt;
-  auto found = regex->findFirst(text::gbkToUtf8(text));
-  if (!found) return std::nullopt;
+  auto found = regex->findFirst(text::gbkToUtf8(text), stopOf(context));
+  if (!found) {
+    gaveUp(context);
+    return std::nullopt;
+  }
   if (!*found) return std::optional<RuleMatch>();
   return std::optional<RuleMatch>(toRuleMatch(std::move(**found)));
 }
@@ -71,6 +101,10 @@ std::optional<std::optional<RuleMatch>> matchFirst(std::string_view text, std::s
 std::string guizstr(RuleContext& context, std::string_view text, std::string_view program) {
   static constexpr std::string_view kLinePattern = "{{(.*?)}}(.*?){{t}}(.*)";
   std::string current(text);
+  // The limit holds for the program as a whole too, so that lines which each
+  // double the text stop near the limit of the page, not at 64 MiB; a page
+  // that operator 4 fetches sets a new base.
+  std::size_t programLimit = maxResultSize(text.size());
   std::size_t pos = 0;
   while (pos <= program.size()) {
     std::size_t end = program.find_first_of("\r\n", pos);
@@ -82,57 +116,130 @@ std::string guizstr(RuleContext& context, std::string_view text, std::string_vie
     auto parsed = matchFirst(line, kLinePattern);
     if (!parsed || !*parsed) continue;
     const RuleMatch& m = **parsed;
-    current = getps(context, current, m.groups[0], hcs(m.groups[1]), hcs(m.groups[2]));
+    if (context.stopRequested()) {
+      context.gaveUp();
+      break;
+    }
+    current = getpsWithin(context, current, m.groups[0], hcs(m.groups[1]), hcs(m.groups[2]),
+                          std::min(programLimit, maxResultSize(current.size())));
+    if (m.groups[0] == "4") programLimit = std::max(programLimit, maxResultSize(current.size()));
   }
   return current;
 }
 
 std::string getps(RuleContext& context, std::string_view text, std::string_view op, std::string_view a,
                   std::string_view b) {
-  std::string first = withWebpath(context, a);
-  std::string second = withWebpath(context, b);
-  if (op == "0") {
-    if (first == "0" || first == "3") return text::gbkToUtf8(text);
-    if (first == "1" || first == "2") return text::utf8ToGbk(text);
-    if (first == "4") return sun(text);
-    return std::string(text);
+  return getpsWithin(context, text, op, a, b, maxResultSize(text.size()));
+}
+
+namespace {
+
+std::string getpsWithin(RuleContext& context, std::string_view text, std::string_view op, std::string_view a,
+                        std::string_view b, std::size_t maxSize) {
+  // Operations are bounded in size and work; one that fails on memory all the
+  // same gives up as one that hits a limit, and the program goes on.
+  try {
+    std::string first = withWebpath(context, a);
+    std::string second = withWebpath(context, b);
+    if (first.size() > maxSize || second.size() > maxSize) {
+      context.gaveUp();
+      return std::string(text);
+    }
+    if (op == "0") {
+      if (first == "0" || first == "3") return text::gbkToUtf8(text);
+      if (first == "1" || first == "2") return text::utf8ToGbk(text);
+      if (first == "4") return sun(text);
+      return std::string(text);
+    }
+    if (op == "1") return cut(text, first, second);
+    if (op == "2") {
+      std::string out(text);
+      if (gbkReplaceAllWithin(out, first, second, maxSize) == ReplaceResult::TooLarge) context.gaveUp();
+      return out;
+    }
+    if (op == "3") return pregplaceWithin(context, text, first, second, maxSize);
+    if (op == "4") return openhx(context, text, first, second);
+  } catch (const std::bad_alloc&) {
+    context.gaveUp();
+  } catch (const std::length_error&) {
+    context.gaveUp();
   }
-  if (op == "1") return cut(text, first, second);
-  if (op == "2") return gbkReplaced(text, first, second);
-  if (op == "3") return pregplace(context, text, first, second);
-  if (op == "4") return openhx(context, text, first, second);
   return std::string(text);
 }
 
+}  // namespace
+
 std::string regsp(const RuleContext& context, std::string_view templ, const RuleMatch& match) {
+  return *regspWithin(context, templ, match, std::string::npos);
+}
+
+std::optional<std::string> regspWithin(const RuleContext& context, std::string_view templ,
+                                       const RuleMatch& match, std::size_t maxSize) {
   std::string out = withWebpath(context, templ);
-  for (std::size_t k = match.groups.size(); k >= 1; --k)
-    gbkReplaceAll(out, "$" + std::to_string(k), match.groups[k - 1]);
+  if (out.size() > maxSize) return std::nullopt;
+  for (std::size_t k = match.groups.size(); k >= 1; --k) {
+    if (gbkReplaceAllWithin(out, "$" + std::to_string(k), match.groups[k - 1], maxSize) ==
+        ReplaceResult::TooLarge)
+      return std::nullopt;
+  }
   return out;
 }
 
-std::string pregplace(const RuleContext& context, std::string_view text, std::string_view pattern,
+std::string pregplace(RuleContext& context, std::string_view text, std::string_view pattern,
                       std::string_view replacement) {
+  return pregplaceWithin(context, text, pattern, replacement, maxResultSize(text.size()));
+}
+
+namespace {
+
+std::string pregplaceWithin(RuleContext& context, std::string_view text, std::string_view pattern,
+                            std::string_view replacement, std::size_t maxSize) {
   auto regex = Regex::compile(text::gbkToUtf8(pattern));
   if (!regex) return std::string(text);
   std::string utf8 = text::gbkToUtf8(text);
-  auto found = regex->findAll(utf8);
-  if (!found || found->empty()) return std::string(text);
-  if (replacement.find('$') == std::string_view::npos) return replaceLiterally(utf8, *found, replacement);
+  auto found = regex->findAll(utf8, static_cast<std::size_t>(-1), context.stop);
+  if (!found) {
+    context.gaveUp();
+    return std::string(text);
+  }
+  if (found->empty()) return std::string(text);
+  if (replacement.find('$') == std::string_view::npos) {
+    auto out = replaceLiterally(utf8, *found, replacement, maxSize);
+    if (!out) {
+      context.gaveUp();
+      return std::string(text);
+    }
+    return std::move(*out);
+  }
 
   // All matches are taken from the text as it was; each then rewrites every
   // occurrence of its own value in the text as it has become.
-  std::string current(text);
+  std::vector<ValueStep> steps;
+  steps.reserve(found->size());
+  std::uint64_t filled = 0;
   for (RegexMatch& m : *found) {
     RuleMatch match = toRuleMatch(std::move(m));
-    gbkReplaceAll(current, match.value, regsp(context, replacement, match));
+    auto r = regspWithin(context, replacement, match, maxSize);
+    filled += r ? r->size() : 0;
+    if (!r || filled > kReplaceWorkBytes) {
+      context.gaveUp();
+      return std::string(text);
+    }
+    steps.push_back({std::move(match.value), std::move(*r)});
   }
-  return current;
+  StepsResult result = replaceValues(context, text, steps, maxSize);
+  if (result.status != StepsStatus::Done) {
+    context.gaveUp();
+    return std::string(text);
+  }
+  return std::move(result.text);
 }
+
+}  // namespace
 
 std::string openhx(RuleContext& context, std::string_view text, std::string_view pattern,
                    std::string_view addressTemplate) {
-  auto found = matchFirst(text, pattern);
+  auto found = matchFirst(text, pattern, &context);
   if (!found || !*found) return {};
   std::string address = regsp(context, addressTemplate, **found);
   if (address.empty()) return {};

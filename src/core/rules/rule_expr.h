@@ -22,15 +22,23 @@ struct RuleMatch {
 };
 
 // Every match of pattern in text, left to right. nullopt when the expression
-// is invalid or matching gave up on it; callers treat both alike.
-std::optional<std::vector<RuleMatch>> matchAll(std::string_view text, std::string_view pattern);
+// is invalid or matching gave up on it; callers treat both alike. With a
+// context, its stop flag ends the search early and a search that gave up is
+// recorded in its outcome.
+std::optional<std::vector<RuleMatch>> matchAll(std::string_view text, std::string_view pattern,
+                                               RuleContext* context = nullptr);
 
 // The first match; nullopt for an invalid expression, an empty inner optional
 // when nothing matches.
-std::optional<std::optional<RuleMatch>> matchFirst(std::string_view text, std::string_view pattern);
+std::optional<std::optional<RuleMatch>> matchFirst(std::string_view text, std::string_view pattern,
+                                                   RuleContext* context = nullptr);
 
 // Runs a rule program (one operation per line, lines split at CR LF, CR or LF)
-// over text. Lines that are not operations change nothing.
+// over text. Lines that are not operations change nothing. An operation that
+// passes a limit (work, or a result larger than 8 times its text and than
+// 64 KiB, or larger than 64 MiB) leaves the text as it was, as a faulty
+// expression does, and raises context.outcome; once the context's stop flag
+// is set, the remaining lines are skipped.
 std::string guizstr(RuleContext& context, std::string_view text, std::string_view program);
 
 // One operation: op "0" convert, "1" cut, "2" replace, "3" pattern replace,
@@ -43,11 +51,16 @@ std::string getps(RuleContext& context, std::string_view text, std::string_view 
 // to 1 by plain replace-all on the growing text. "$0" and numbers above n stay.
 std::string regsp(const RuleContext& context, std::string_view templ, const RuleMatch& match);
 
+// regsp, or nothing when the filled template would be longer than maxSize.
+std::optional<std::string> regspWithin(const RuleContext& context, std::string_view templ,
+                                       const RuleMatch& match, std::size_t maxSize);
+
 // Pattern replacement. Without "$" in replacement every match becomes the
 // replacement literally; with "$", each match in turn has every occurrence of
 // its value replaced by the replacement filled from that match. An invalid
-// expression leaves the text unchanged.
-std::string pregplace(const RuleContext& context, std::string_view text, std::string_view pattern,
+// expression leaves the text unchanged, as does a search or replacement that
+// gave up (recorded in context.outcome).
+std::string pregplace(RuleContext& context, std::string_view text, std::string_view pattern,
                       std::string_view replacement);
 
 // Follows the first link that pattern finds: fills addressTemplate from it and

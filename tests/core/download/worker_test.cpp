@@ -271,6 +271,41 @@ TEST_F(WorkerTest, StoppedWorkerNeverReportsAgainAndOwnerJoinsIt) {
   EXPECT_EQ(chapterNamed("第2章").zishutongji, 0);
 }
 
+// A rule that would grow a chapter without bound, or whose search gives up,
+// leaves text that is not the chapter: it is not stored, the status says why,
+// the worker goes on, and the next update tries the chapter again.
+TEST_F(WorkerTest, RuleThatGivesUpLeavesTheChapterBlankWithItsReason) {
+  store.replace(std::make_shared<rules::SiteRules>(
+      siteRulesText(rules::geturlkey(server.baseUrl()),
+                    {"test", "", "<a href='(\\d+)\\.html'>([^<]*)</a>", "$2", "[webpath]$1.html", "", "",
+                     "{{3}}(<br>){{t}}$1$1{{br}}{{3}}(a|aa)+${{t}}X", "", "", "{{3}}</?div>{{t}}"})));
+  server.getBody("/b/index.html", html("<a href='1.html'>第1章</a><a href='2.html'>第2章</a>"
+                                       "<a href='3.html'>第3章</a>"));
+  std::string breaks;
+  for (int i = 0; i < 40; ++i) breaks += "甲<br>";
+  server.getBody("/b/1.html", html("<div>" + breaks + "</div>"));
+  server.getBody("/b/2.html", html("<div>乙</div>"));
+  server.getBody("/b/3.html", "<div>" + std::string(200000, 'a') + "</div>");
+
+  for (int round = 0; round < 2; ++round) {
+    server.clearRequests();
+    events.clear();
+    run(job(DownMode::Full));
+    EXPECT_EQ(paths(),
+              round == 0 ? (std::vector<std::string>{"/b/index.html", "/b/1.html", "/b/2.html", "/b/3.html"})
+                         : (std::vector<std::string>{"/b/index.html", "/b/1.html", "/b/3.html"}));
+    const auto statuses = events.statuses();
+    for (const char* name : {"第1章", "第3章"}) {
+      const std::string reason = status::notStored(name, status::kRuleLimit);
+      EXPECT_NE(std::find(statuses.begin(), statuses.end(), reason), statuses.end()) << reason;
+      auto c = chapterNamed(name);
+      EXPECT_EQ(c.zishutongji, 0) << name;
+      EXPECT_FALSE(std::filesystem::exists(library::chapterTextPath(lib.paths, lib.bookId, c.zhangjieId)));
+    }
+    EXPECT_EQ(fileOf(chapterNamed("第2章")), gbk("乙\r\n"));
+  }
+}
+
 TEST_F(WorkerTest, EnddownIgnoresAStaleWorker) {
   ASSERT_TRUE(downloader->start(job(DownMode::Full)));
   auto id = downloader->stopdown();
