@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@
 #include "rules/site_rule.h"
 #include "settings/settings_table.h"
 #include "text/codec.h"
+#include "text/printable.h"
 #include "text/readtxt.h"
 #include "text/web_address.h"
 
@@ -43,6 +45,20 @@ library::Book bookOf(library::LibraryDb& db, library::Id bookId) {
   return **book;
 }
 
+// Why chapters stayed blank in one update: per reason, how many and what
+// failed for the first of them. Id 0 stands for the whole book.
+struct BlankCount {
+  int chapters = 0;
+  bool wholeBook = false;
+  std::string firstDetail;
+};
+using BlankCounts = std::map<download::BlankReason, BlankCount>;
+
+struct UpdateOutcome {
+  int stored = 0;
+  BlankCounts blank;
+};
+
 // Shows the worker's status texts as one progress line on stderr and waits
 // for each worker to end.
 class ProgressLine : public download::DownloadEvents {
@@ -52,11 +68,11 @@ class ProgressLine : public download::DownloadEvents {
   void setBook(std::string name) {
     std::lock_guard lock(m_mutex);
     m_book = std::move(name);
-    m_stored = 0;
+    m_outcome = {};
   }
   void downloadStatus(download::WorkerId, const std::string& text) override {
     std::lock_guard lock(m_mutex);
-    const std::string line = download::status::book(m_book) + "  " + text;
+    const std::string line = field(download::status::book(m_book) + "  " + text);
     if (m_tty) {
       std::fprintf(stderr, "\r\033[K%s", line.c_str());
     } else {
@@ -66,7 +82,18 @@ class ProgressLine : public download::DownloadEvents {
   }
   void chapterStored(download::WorkerId, library::Id, std::int64_t) override {
     std::lock_guard lock(m_mutex);
-    ++m_stored;
+    ++m_outcome.stored;
+  }
+  void chapterBlank(download::WorkerId, library::Id zhangjieId, download::BlankReason reason,
+                    const std::string& detail) override {
+    std::lock_guard lock(m_mutex);
+    BlankCount& count = m_outcome.blank[reason];
+    if (count.chapters == 0 && !count.wholeBook) count.firstDetail = detail;
+    if (zhangjieId == 0) {
+      count.wholeBook = true;
+    } else {
+      ++count.chapters;
+    }
   }
   void downloadFinished(download::WorkerId id) override {
     std::lock_guard lock(m_mutex);
@@ -74,16 +101,16 @@ class ProgressLine : public download::DownloadEvents {
     m_cv.notify_all();
   }
 
-  // Waits for the worker, runs enddown and returns the number of chapters stored.
-  int wait(download::Downloader& downloader) {
+  // Waits for the worker, runs enddown and returns what the update did.
+  UpdateOutcome wait(download::Downloader& downloader) {
     std::unique_lock lock(m_mutex);
     m_cv.wait(lock, [&] { return m_finished != 0; });
     const download::WorkerId id = std::exchange(m_finished, 0);
     if (m_tty) std::fprintf(stderr, "\r\033[K");
-    const int stored = m_stored;
+    UpdateOutcome outcome = std::exchange(m_outcome, {});
     lock.unlock();
     (void)downloader.enddown(id);
-    return stored;
+    return outcome;
   }
 
  private:
@@ -91,7 +118,7 @@ class ProgressLine : public download::DownloadEvents {
   std::condition_variable m_cv;
   std::string m_book;
   const bool m_tty;
-  int m_stored = 0;
+  UpdateOutcome m_outcome;
   download::WorkerId m_finished = 0;
 };
 
@@ -111,18 +138,36 @@ struct Updater {
     store.load(paths.rulePackFile());
   }
 
-  void update(const library::Book& book) {
+  // Updates the book, prints its line and says on stderr why chapters stayed
+  // blank. False when anything failed; chapters that the rules cut down to
+  // nothing are the site's business and count as done.
+  bool update(const library::Book& book) {
     progress.setBook(book.bookName);
     progress.downloadStatus(0, download::status::kStart);
     if (!downloader.start({book.bookId, book.bookName, download::DownMode::Full, book.muluUrl, {}})) {
       failWith("另一个下载仍在进行");
     }
-    const int stored = progress.wait(downloader);
+    const UpdateOutcome outcome = progress.wait(downloader);
     const auto all = db.shownChapters(book.bookId, library::ChapterOrder::Paix);
     const auto blank = db.blankChapters(book.bookId);
     if (!all || !blank) failWith("读取书库失败: " + db.lastError());
-    std::cout << book.bookId << "\t" << book.bookName << "\t章节 " << all->size() << "\t本次下载 " << stored
-              << "\t空白 " << blank->size() << "\n";
+    std::cout << book.bookId << "\t" << field(book.bookName) << "\t章节 " << all->size() << "\t本次下载 "
+              << outcome.stored << "\t空白 " << blank->size() << std::endl;
+    bool ok = true;
+    for (const auto& [reason, count] : outcome.blank) {
+      std::string line = "《" + book.bookName + "》";
+      if (count.wholeBook) line += "目录";
+      if (count.chapters > 0)
+        line += (count.wholeBook ? "和 " : " ") + std::to_string(count.chapters) + " 章";
+      line += ": " + std::string(download::blankReasonText(reason)) + ": " + count.firstDetail;
+      if (download::isFailure(reason)) {
+        warn(line);
+        ok = false;
+      } else {
+        std::cerr << field(line) << std::endl;
+      }
+    }
+    return ok;
   }
 };
 
@@ -151,28 +196,29 @@ void addBook(const std::string& home, const std::string& name, const std::string
 
 void listBooks(const std::string& home) {
   const fs::AppPaths paths{home};
-  auto db = openLibrary(paths);
+  auto db = openLibrary(paths, library::LibraryDb::Access::ReadOnly);
   auto categories = db->categories();
   if (!categories) failWith("读取书库失败: " + db->lastError());
   for (const auto& c : *categories) {
     auto books = db->booksOfCategory(c.typeId);
     if (!books) failWith("读取书库失败: " + db->lastError());
     for (const auto& b : *books) {
-      std::cout << b.bookId << "\t" << c.typeName << "\t" << b.bookName << "\t" << b.authorName << "\t"
-                << b.muluUrl << "\t" << b.unreadCount << "\n";
+      std::cout << b.bookId << "\t" << field(c.typeName) << "\t" << field(b.bookName) << "\t"
+                << field(b.authorName) << "\t" << field(b.muluUrl) << "\t" << b.unreadCount << "\n";
     }
   }
 }
 
 void listChapters(const std::string& home, const std::string& bookText) {
   const fs::AppPaths paths{home};
-  auto db = openLibrary(paths);
+  auto db = openLibrary(paths, library::LibraryDb::Access::ReadOnly);
   const library::Book book = bookOf(*db, parseId(bookText, "小说"));
   auto chapters = db->shownChapters(book.bookId, library::ChapterOrder::Paix);
   if (!chapters) failWith("读取书库失败: " + db->lastError());
   for (const auto& c : *chapters) {
-    std::cout << c.zhangjieId << "\t" << c.paix << "\t" << c.zhangjieName << "\t" << c.fenjuanName << "\t"
-              << c.zhangjieUrl << "\t" << c.zishutongji << "\t" << c.readState << "\n";
+    std::cout << c.zhangjieId << "\t" << c.paix << "\t" << field(c.zhangjieName) << "\t"
+              << field(c.fenjuanName) << "\t" << field(c.zhangjieUrl) << "\t" << c.zishutongji << "\t"
+              << c.readState << "\n";
   }
 }
 
@@ -180,30 +226,33 @@ void updateBooks(const std::string& home, const std::string& bookText, bool all)
   if (all == !bookText.empty()) failWith("请给出一个小说编号或 --all", 2);
   const fs::AppPaths paths{home};
   auto db = openLibrary(paths);
+  bool ok = true;
   if (!all) {
     const library::Book book = bookOf(*db, parseId(bookText, "小说"));
-    Updater(paths, *db).update(book);
-    return;
+    ok = Updater(paths, *db).update(book);
+  } else {
+    auto nodes = download::shelfOrder(*db);
+    if (!nodes) failWith("读取书库失败: " + db->lastError());
+    Updater updater(paths, *db);
+    std::size_t downindex = 0;
+    while (auto next = download::nextUpdateAllIndex(*nodes, downindex)) {
+      downindex = *next;
+      ok = updater.update(bookOf(*db, (*nodes)[*next].id)) && ok;
+    }
   }
-  auto nodes = download::shelfOrder(*db);
-  if (!nodes) failWith("读取书库失败: " + db->lastError());
-  Updater updater(paths, *db);
-  std::size_t downindex = 0;
-  while (auto next = download::nextUpdateAllIndex(*nodes, downindex)) {
-    downindex = *next;
-    updater.update(bookOf(*db, (*nodes)[*next].id));
-  }
+  if (!ok) throw CLI::RuntimeError(1);  // each reason has had its line
 }
 
 void chapterText(const std::string& home, const std::string& bookText, const std::string& chapterText) {
   const fs::AppPaths paths{home};
-  auto db = openLibrary(paths);
+  auto db = openLibrary(paths, library::LibraryDb::Access::ReadOnly);
   const library::Id bookId = parseId(bookText, "小说");
   const library::Id chapterId = parseId(chapterText, "章节");
   auto chapter = db->chapter(bookId, chapterId);
   if (!chapter) failWith("读取书库失败: " + db->lastError());
   if (!*chapter) failWith("小说 " + bookText + " 没有编号为 " + chapterText + " 的章节", 2);
-  std::cout << text::gbkToUtf8(text::readtxt(library::chapterTextPath(paths, bookId, chapterId)));
+  std::cout << text::printableText(
+      text::gbkToUtf8(text::readtxt(library::chapterTextPath(paths, bookId, chapterId))));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ void listCategories(const std::string& home) {
   auto db = openLibrary(programFolder(home));
   auto categories = db->categories();
   if (!categories) failWith("读取书库失败: " + db->lastError());
-  for (const auto& c : *categories) std::cout << c.typeId << "\t" << c.typeName << "\n";
+  for (const auto& c : *categories) std::cout << c.typeId << "\t" << field(c.typeName) << "\n";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "cli_common.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
@@ -7,13 +9,18 @@
 #include "fs/atomic_file.h"
 #include "library/library_db.h"
 #include "settings/settings_table.h"
+#include "text/printable.h"
 
 namespace tml::cli {
 
 void failWith(const std::string& message, int code) {
-  std::cerr << "tomeloft-cli: " << message << std::endl;
+  warn(message);
   throw CLI::RuntimeError(code);
 }
+
+void warn(const std::string& message) { std::cerr << "tomeloft-cli: " << field(message) << std::endl; }
+
+std::string field(std::string_view utf8) { return text::printableField(utf8); }
 
 fs::AppPaths programFolder(const std::string& homeOption) {
   if (!homeOption.empty()) {
@@ -32,11 +39,21 @@ void addHomeOption(CLI::App& command, std::string& homeOption) {
   command.add_option("--home", homeOption, "程序文件夹（默认：程序所在的文件夹或数据文件夹）");
 }
 
-std::unique_ptr<library::LibraryDb> openLibrary(const fs::AppPaths& paths) {
-  auto db = library::LibraryDb::open(paths.libraryFile());
-  if (!db)
-    failWith("连接数据库失败: " + paths.libraryFile().string() + "（先用 tomeloft-layout 布置程序文件夹）");
-  return db;
+std::unique_ptr<library::LibraryDb> openLibrary(const fs::AppPaths& paths,
+                                                library::LibraryDb::Access access) {
+  const auto file = paths.libraryFile();
+  std::string error;
+  auto db = library::LibraryDb::open(file, &error, access);
+  if (db) return db;
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (status.type() == std::filesystem::file_type::not_found) failWith("书库文件不存在: " + file.string());
+  if (status.type() == std::filesystem::file_type::directory)
+    failWith("书库文件是一个文件夹，不是书库: " + file.string());
+  if (access == library::LibraryDb::Access::ReadWrite && ::access(file.c_str(), R_OK) == 0 &&
+      (::access(file.c_str(), W_OK) != 0 || ::access(file.parent_path().c_str(), W_OK) != 0))
+    failWith("书库所在的文件夹或书库文件只读，无法写入: " + file.string() + "（" + error + "）");
+  failWith("无法打开书库: " + error);
 }
 
 std::unique_ptr<settings::SettingsTable> programSettings(const fs::AppPaths& paths) {

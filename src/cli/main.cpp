@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "cli_common.h"
 #include "commands.h"
 #include "fs/process_tuning.h"
 
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::RuntimeError& e) {
     return e.get_exit_code();  // the command has printed its one line
   } catch (const CLI::ParseError& e) {
-    std::cerr << "tomeloft-cli: " << e.what() << std::endl;
+    tml::cli::warn(e.what());
     return e.get_exit_code();
   }
   return 0;

@@ -65,11 +65,11 @@ void listPack(const std::string& file) {
     const auto keyEnd = site.find("</wk>", pos);
     const auto lineEnd = site.find_first_of("\r\n", pos);
     if (keyEnd == std::string_view::npos || keyEnd > lineEnd) continue;
-    std::string line = "\t" + text::gbkToUtf8(site.substr(pos, keyEnd - pos));
+    std::string line = "\t" + field(text::gbkToUtf8(site.substr(pos, keyEnd - pos)));
     const auto s0 = site.find("<s0>", keyEnd);
     const auto s0End = site.find("</s0>", keyEnd);
     if (s0 != std::string_view::npos && s0End != std::string_view::npos && s0End < lineEnd) {
-      line += "\t" + text::gbkToUtf8(site.substr(s0 + 4, s0End - s0 - 4));
+      line += "\t" + field(text::gbkToUtf8(site.substr(s0 + 4, s0End - s0 - 4)));
     }
     std::cout << line << "\n";
   }

@@ -15,11 +15,13 @@
 #include "rules/site_rule.h"
 #include "settings/settings_table.h"
 #include "text/codec.h"
+#include "text/printable.h"
 
 namespace tml::cli {
 namespace {
 
-// GBK text for the terminal: UTF-8 with LF line ends.
+// GBK text for the terminal: UTF-8 with LF line ends, control characters
+// made visible.
 std::string forTerminal(std::string_view gbk) {
   std::string out = text::gbkToUtf8(gbk);
   std::string lf;
@@ -28,8 +30,11 @@ std::string forTerminal(std::string_view gbk) {
     if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n') continue;
     lf += out[i];
   }
-  return lf;
+  return text::printableText(lf);
 }
+
+// A GBK value as one field of a tab-separated line.
+std::string fieldOf(std::string_view gbk) { return field(text::gbkToUtf8(gbk)); }
 
 // A page as opurl gives it to the rules (one line, base tracked), but a
 // failed fetch is reported: a debugger must tell "no page" from "no match".
@@ -58,11 +63,11 @@ class PreviewImages : public download::ImageStore {
   std::optional<std::string> store(int n, const std::string& url) override {
     net::FetchResult r = m_client->get(url);
     if (!r.ok()) {
-      std::cerr << "图片 " << n << "\t" << url << "\t取不到 (" << net::statusName(r.status) << ")\n";
+      std::cerr << "图片 " << n << "\t" << field(url) << "\t取不到 (" << net::statusName(r.status) << ")\n";
       return std::nullopt;
     }
     const std::string name = std::to_string(n) + rules::getpt(r.body);
-    std::cerr << "图片 " << n << "\t" << url << "\t" << r.body.size() << " 字节\t" << name << "\n";
+    std::cerr << "图片 " << n << "\t" << field(url) << "\t" << r.body.size() << " 字节\t" << name << "\n";
     return "<img src=\"" + name + "\">";
   }
 
@@ -108,14 +113,14 @@ void debugSite(const std::string& home, const std::string& url, const std::strin
   const rules::SiteRules siteRules = loadSiteRules(paths);
   const auto settings = programSettings(paths);
   const auto found = ruleFor(siteRules, url);
-  std::cout << "规则\t" << forTerminal(found.key) << "\t" << forTerminal(found.rule[0]) << "\n";
+  std::cout << "规则\t" << fieldOf(found.key) << "\t" << fieldOf(found.rule[0]) << "\n";
 
   rules::RuleContext context;
   context.settings = settings.get();
   const std::string gbkUrl = text::utf8ToGbk(url);
   const std::string toc = rules::guizstr(context, fetchPage(context, gbkUrl, "目录页"), found.rule[1]);
   for (const auto& e : download::uniqueByAddress(download::parseToc(context, toc, found.rule))) {
-    std::cout << forTerminal(e.name) << "\t" << forTerminal(e.volume) << "\t" << forTerminal(e.url) << "\n";
+    std::cout << fieldOf(e.name) << "\t" << fieldOf(e.volume) << "\t" << fieldOf(e.url) << "\n";
   }
   if (chapterUrl.empty()) return;
 
@@ -126,7 +131,7 @@ void debugSite(const std::string& home, const std::string& url, const std::strin
   const std::string page = fetchPage(chapterContext, text::utf8ToGbk(chapterUrl), "章节页");
   PreviewImages images(settings.get());
   const std::string text = download::chapterText(chapterContext, page, chapterRule.rule, &images);
-  std::cout << "正文\t" << chapterUrl << "\n" << forTerminal(text);
+  std::cout << "正文\t" << field(chapterUrl) << "\n" << forTerminal(text);
   if (!text.empty() && text.back() != '\n') std::cout << "\n";
 }
 

@@ -1,5 +1,6 @@
 #include "e2e_support.h"
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,13 +11,17 @@
 
 namespace tml::e2e {
 
-ChildProcess::ChildProcess(std::vector<std::string> argv, const std::string& errFile) {
+ChildProcess::ChildProcess(std::vector<std::string> argv, const std::string& errFile, bool unprivileged) {
   int fds[2];
   if (::pipe(fds) != 0) return;
   m_pid = ::fork();
   if (m_pid == 0) {
     ::dup2(fds[1], 1);
     if (!std::freopen(errFile.c_str(), "w", stderr)) ::_exit(126);
+    constexpr uid_t kNobody = 65534;
+    if (unprivileged && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+      ::_exit(125);
     ::close(fds[0]);
     ::close(fds[1]);
     std::vector<char*> args;
@@ -62,11 +67,11 @@ int ChildProcess::wait() {
 
 void ChildProcess::kill(int sig) { ::kill(m_pid, sig); }
 
-CliRun runCli(std::vector<std::string> args, const std::filesystem::path& errFile) {
+CliRun runCli(std::vector<std::string> args, const std::filesystem::path& errFile, bool unprivileged) {
   args.insert(args.begin(), TML_CLI);
   CliRun run;
   {
-    ChildProcess p(args, errFile.string());
+    ChildProcess p(args, errFile.string(), unprivileged);
     run.out = p.readAll();
     run.exitCode = p.wait();
   }

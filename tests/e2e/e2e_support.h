@@ -14,7 +14,10 @@ namespace tml::e2e {
 // is sent SIGTERM (the dev server stops cleanly on it) and reaped.
 class ChildProcess {
  public:
-  explicit ChildProcess(std::vector<std::string> argv, const std::string& errFile = "/dev/null");
+  // unprivileged: when the tests run as root, the program runs as nobody, so
+  // that file permissions bind it as they bind a user.
+  explicit ChildProcess(std::vector<std::string> argv, const std::string& errFile = "/dev/null",
+                        bool unprivileged = false);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -40,7 +43,7 @@ struct CliRun {
 };
 
 // Runs tomeloft-cli with args to the end; stderr goes through errFile.
-CliRun runCli(std::vector<std::string> args, const std::filesystem::path& errFile);
+CliRun runCli(std::vector<std::string> args, const std::filesystem::path& errFile, bool unprivileged = false);
 
 // tomeloft-devserver on a free loopback port, serving books x chapters with
 // its state under root (more command-line options in `options`). Its first line

@@ -9,8 +9,8 @@
 
 namespace tml::download {
 
-ChapterSaver::ChapterSaver(fs::AppPaths paths, library::Id bookId, Stored stored)
-    : m_paths(std::move(paths)), m_bookId(bookId), m_stored(std::move(stored)) {
+ChapterSaver::ChapterSaver(fs::AppPaths paths, library::Id bookId, Stored stored, Failed failed)
+    : m_paths(std::move(paths)), m_bookId(bookId), m_stored(std::move(stored)), m_failed(std::move(failed)) {
   m_thread = std::thread([this] { run(); });
 }
 
@@ -37,6 +37,7 @@ void ChapterSaver::finish() {
 
 void ChapterSaver::run() {
   std::unique_ptr<library::LibraryDb> db;
+  std::string dbError;
   for (;;) {
     std::deque<Job> batch;
     {
@@ -50,9 +51,14 @@ void ChapterSaver::run() {
     // A batch that fails (out of memory) stays blank for the next update;
     // the thread must go on to serve save() and finish().
     try {
-      if (!db) db = library::LibraryDb::open(m_paths.libraryFile());
-      if (db) store(batch, db.get());
-    } catch (const std::exception&) {
+      if (!db) db = library::LibraryDb::open(m_paths.libraryFile(), &dbError);
+      if (db) {
+        store(batch, db.get());
+      } else {
+        for (const Job& job : batch) fail(job, dbError);
+      }
+    } catch (const std::exception& e) {
+      for (const Job& job : batch) fail(job, e.what());
     }
     {
       std::lock_guard lock(m_mutex);
@@ -82,14 +88,29 @@ void ChapterSaver::store(std::deque<Job>& batch, library::LibraryDb* db) {
   // A failed write, flush or statement leaves the chapter blank for the next update.
   std::vector<const Job*> written;
   for (const Job& job : batch) {
-    if (!fs::writeFileAtomic(library::chapterTextPath(m_paths, m_bookId, job.zhangjieId), job.bytes, false)) {
+    const auto file = library::chapterTextPath(m_paths, m_bookId, job.zhangjieId);
+    if (const std::error_code error = fs::writeFileAtomic(file, job.bytes, false)) {
+      fail(job, file.string() + ": " + error.message());
+    } else {
       written.push_back(&job);
     }
   }
-  if (written.empty() || fs::syncFileSystem(folder)) return;
-  for (const Job* job : written) {
-    if (db->setZishutongji(m_bookId, job->zhangjieId, job->count)) m_stored(job->zhangjieId, job->count);
+  if (written.empty()) return;
+  if (const std::error_code error = fs::syncFileSystem(folder)) {
+    for (const Job* job : written) fail(*job, folder.string() + ": " + error.message());
+    return;
   }
+  for (const Job* job : written) {
+    if (db->setZishutongji(m_bookId, job->zhangjieId, job->count)) {
+      m_stored(job->zhangjieId, job->count);
+    } else {
+      fail(*job, db->lastError());
+    }
+  }
+}
+
+void ChapterSaver::fail(const Job& job, const std::string& why) {
+  if (m_failed) m_failed(job.zhangjieId, why);
 }
 
 }  // namespace tml::download

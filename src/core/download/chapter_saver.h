@@ -28,8 +28,11 @@ class ChapterSaver {
  public:
   // Called on the saver's thread after a chapter's count is recorded.
   using Stored = std::function<void(library::Id zhangjieId, std::int64_t count)>;
+  // Called on the saver's thread for a chapter that could not be stored, with
+  // what failed; the chapter stays blank.
+  using Failed = std::function<void(library::Id zhangjieId, const std::string& why)>;
 
-  ChapterSaver(fs::AppPaths paths, library::Id bookId, Stored stored);
+  ChapterSaver(fs::AppPaths paths, library::Id bookId, Stored stored, Failed failed = {});
   // Stores what is still queued, then joins.
   ~ChapterSaver();
   ChapterSaver(const ChapterSaver&) = delete;
@@ -50,12 +53,14 @@ class ChapterSaver {
   void run();
   void store(std::deque<Job>& batch, library::LibraryDb* db);
   bool bookExists(library::LibraryDb& db) const;
+  void fail(const Job& job, const std::string& why);
 
   static constexpr std::size_t kMaxQueued = 64;
 
   const fs::AppPaths m_paths;
   const library::Id m_bookId;
   const Stored m_stored;
+  const Failed m_failed;
   std::mutex m_mutex;
   std::condition_variable m_cv;
   std::deque<Job> m_queue;

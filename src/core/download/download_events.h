@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "download/blank_reason.h"
 #include "library/library_types.h"
 
 namespace tml::download {
@@ -60,6 +61,11 @@ class DownloadEvents {
   virtual void downloadStatus(WorkerId id, const std::string& text) = 0;
   // A chapter's text file is written and its character count recorded.
   virtual void chapterStored(WorkerId /*id*/, library::Id /*zhangjieId*/, std::int64_t /*count*/) {}
+  // A chapter stays blank for this reason; zhangjieId 0 stands for the whole
+  // book (its table of contents, its rule, its library). detail names what
+  // failed (an address and the fetch's outcome, a file error), for messages.
+  virtual void chapterBlank(WorkerId /*id*/, library::Id /*zhangjieId*/, BlankReason /*reason*/,
+                            const std::string& /*detail*/) {}
   // The worker has ended by itself (all done, no rule, nothing to fetch, or a
   // library that cannot be opened): the owner's enddown is due, on the
   // owner's thread.

@@ -36,14 +36,19 @@ struct ChapterToFetch {
 namespace {
 
 // opurl with base tracking, on a client that gives up at once when the owner
-// shuts down (a stop alone lets the fetch finish).
-std::string fetchPage(rules::RuleContext& context, const std::string& url,
-                      const std::atomic<bool>& shutdown) {
+// shuts down (a stop alone lets the fetch finish). Nothing when the fetch
+// failed, with the address and the outcome in *failure.
+std::optional<std::string> fetchPage(rules::RuleContext& context, const std::string& url,
+                                     const std::atomic<bool>& shutdown, std::string* failure) {
   context.webpath = net::getup(url);
   auto client = net::creathttp(0, context.settings);
   client->setCancelFlag(&shutdown);
   net::FetchResult r = client->get(url);
-  if (!r.ok()) return {};
+  if (!r.ok()) {
+    *failure = url + ": " + std::string(net::statusName(r.status));
+    if (!r.detail.empty()) *failure += " (" + r.detail + ")";
+    return std::nullopt;
+  }
   std::string text = std::move(r.body);
   std::erase(text, '\n');
   std::erase(text, '\r');
@@ -75,6 +80,12 @@ bool TThreadDown::status(const std::string& text) {
   return true;
 }
 
+void TThreadDown::blank(library::Id zhangjieId, BlankReason reason, const std::string& detail) {
+  std::lock_guard lock(m_reportMutex);
+  if (stopped()) return;
+  m_events.chapterBlank(m_id, zhangjieId, reason, detail);
+}
+
 void TThreadDown::finished() {
   std::lock_guard lock(m_reportMutex);
   if (stopped()) return;
@@ -97,22 +108,32 @@ void TThreadDown::Execute() {
   if (stopped() || !m_env.siteRules) return;
   std::string currentKey = rules::geturlkey(m_job.muluUrl);
   std::optional<rules::SiteRule> rule = m_env.siteRules->getdsbykey(currentKey);
-  if (!rule) return;
+  if (!rule) return blank(0, BlankReason::NoRule, m_job.muluUrl);
 
-  auto db = library::LibraryDb::open(m_env.paths.libraryFile());
-  if (!db) return;
+  std::string error;
+  auto db = library::LibraryDb::open(m_env.paths.libraryFile(), &error);
+  if (!db) return blank(0, BlankReason::LibraryUnavailable, error);
   rules::RuleContext context;
   context.settings = m_env.settings;
   context.stop = &m_stopFlag;
 
   if (m_job.mode == DownMode::Full) {
     if (!status(status::kToc)) return;
-    std::string page = fetchPage(context, m_job.muluUrl, m_shutdown);
+    std::string failure;
+    std::optional<std::string> page = fetchPage(context, m_job.muluUrl, m_shutdown, &failure);
+    if (!page) {
+      if (m_shutdown.load()) return;
+      blank(0, BlankReason::FetchFailed, failure);
+      page.emplace();
+    }
     context.outcome = rules::RuleOutcome::Complete;
-    page = rules::guizstr(context, page, (*rule)[1]);
+    const std::string list = rules::guizstr(context, *page, (*rule)[1]);
     // A list rule that gave up leaves more of the page than the list, whose
     // links would become chapters.
-    if (context.outcome == rules::RuleOutcome::Complete) (void)stozj(context, page, m_job.bookId, *rule, *db);
+    if (context.outcome == rules::RuleOutcome::Complete)
+      (void)stozj(context, list, m_job.bookId, *rule, *db);
+    else if (context.outcome == rules::RuleOutcome::LimitHit)
+      blank(0, BlankReason::RuleLimit, m_job.muluUrl);
   }
 
   if (!status(status::kSelect)) return;
@@ -121,10 +142,13 @@ void TThreadDown::Execute() {
                                                     : db->blankChapters(m_job.bookId);
   if (!selection || selection->empty()) return;
 
-  ChapterSaver saver(m_env.paths, m_job.bookId, [this](library::Id id, std::int64_t count) {
-    std::lock_guard lock(m_reportMutex);
-    if (!stopped()) m_events.chapterStored(m_id, id, count);
-  });
+  ChapterSaver saver(
+      m_env.paths, m_job.bookId,
+      [this](library::Id id, std::int64_t count) {
+        std::lock_guard lock(m_reportMutex);
+        if (!stopped()) m_events.chapterStored(m_id, id, count);
+      },
+      [this](library::Id id, const std::string& why) { blank(id, BlankReason::StoreFailed, why); });
   for (const library::Chapter& c : *selection) {
     if (!status(status::chapter(c.zhangjieName))) return;
     const std::string key = rules::geturlkey(c.zhangjieUrl);
@@ -132,7 +156,10 @@ void TThreadDown::Execute() {
       currentKey = key;
       rule = m_env.siteRules->getdsbykey(key);
     }
-    if (!rule) continue;
+    if (!rule) {
+      blank(c.zhangjieId, BlankReason::NoRule, c.zhangjieUrl);
+      continue;
+    }
     fetchChapter(saver, context, *rule, {c.zhangjieId, c.zhangjieName, c.zhangjieUrl});
     if (m_shutdown.load()) return;
   }
@@ -142,22 +169,27 @@ void TThreadDown::fetchChapter(ChapterSaver& saver, rules::RuleContext& context,
                                const ChapterToFetch& chapter) {
   // A chapter whose rule work fails stays blank and the worker goes on.
   try {
-    const std::string page = fetchPage(context, chapter.zhangjieUrl, m_shutdown);
+    std::string failure;
+    const std::optional<std::string> page = fetchPage(context, chapter.zhangjieUrl, m_shutdown, &failure);
+    if (m_shutdown.load()) return;
+    if (!page) return blank(chapter.zhangjieId, BlankReason::FetchFailed, failure);
     FolderImageStore images(m_env.paths, std::to_string(m_job.bookId), std::to_string(chapter.zhangjieId),
                             m_env.settings);
     context.outcome = rules::RuleOutcome::Complete;
-    std::string text = chapterText(context, page, rule, &images);
+    std::string text = chapterText(context, *page, rule, &images);
     if (context.outcome == rules::RuleOutcome::LimitHit) {
       status(status::notStored(chapter.zhangjieName, status::kRuleLimit));
-      return;
+      return blank(chapter.zhangjieId, BlankReason::RuleLimit, chapter.zhangjieUrl);
     }
-    if (context.outcome != rules::RuleOutcome::Complete || text.empty() || m_shutdown.load()) return;
+    if (context.outcome != rules::RuleOutcome::Complete || m_shutdown.load()) return;
+    if (text.empty()) return blank(chapter.zhangjieId, BlankReason::EmptyAfterRules, chapter.zhangjieUrl);
 
     const std::int64_t count = text::zishutj(text);
     text += "\r\n";
     saver.save(chapter.zhangjieId, std::move(text), count);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     status(status::notStored(chapter.zhangjieName, status::kWorkFailed));
+    blank(chapter.zhangjieId, BlankReason::WorkFailed, e.what());
   }
 }
 

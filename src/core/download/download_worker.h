@@ -63,6 +63,7 @@ class TThreadDown {
   bool stopped() const { return m_state.load() == DownState::Stopped; }
   // Hands an event over unless the worker was stopped; false when it was.
   bool status(const std::string& text);
+  void blank(library::Id zhangjieId, BlankReason reason, const std::string& detail);
   void finished();
   void fetchChapter(ChapterSaver& saver, rules::RuleContext& context, const rules::SiteRule& rule,
                     const ChapterToFetch& chapter);

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <iterator>
 #include <utility>
 
@@ -134,7 +135,40 @@ std::unique_ptr<LibraryDb> LibraryDb::connectioncreat(const fs::AppPaths& paths,
   return open(paths.libraryFile(), error);
 }
 
-std::unique_ptr<LibraryDb> LibraryDb::open(const std::filesystem::path& file, std::string* error) {
+namespace {
+
+// An SQLite URI for a file path: every byte but unreserved ones and "/"
+// percent-encoded, so "?", "#" and "%" in a folder name stay part of the path.
+std::string fileUri(const std::filesystem::path& file, const char* query) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const unsigned char c : file.string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri + "?" + query;
+}
+
+// Prepares every probe: fails unless the file holds the library's tables.
+int probeTables(sqlite3* db) {
+  for (const char* probe : kProbes) {
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(db, probe, -1, &stmt, nullptr);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK) return rc;
+  }
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+std::unique_ptr<LibraryDb> LibraryDb::open(const std::filesystem::path& file, std::string* error,
+                                           Access access) {
   auto failed = [&](sqlite3* db, std::string why) -> std::unique_ptr<LibraryDb> {
     if (error) *error = file.string() + ": " + std::move(why);
     sqlite3_close(db);
@@ -143,17 +177,33 @@ std::unique_ptr<LibraryDb> LibraryDb::open(const std::filesystem::path& file, st
   sqlite3* db = nullptr;
   // Without SQLITE_OPEN_CREATE a missing file stays missing: the library is part
   // of the installation, and an empty one made here would hide the fault.
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  int rc = sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return failed(db, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
   sqlite3_extended_result_codes(db, 1);
-  for (const char* probe : kProbes) {
-    sqlite3_stmt* stmt = nullptr;
-    rc = sqlite3_prepare_v2(db, probe, -1, &stmt, nullptr);
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_OK) return failed(db, std::string("not a library: ") + sqlite3_errmsg(db));
+  rc = probeTables(db);
+  std::error_code ec;
+  const auto walBytes = std::filesystem::file_size(file.string() + "-wal", ec);
+  const bool noJournal = (ec || walBytes == 0) && !std::filesystem::exists(file.string() + "-shm", ec);
+  if (access == Access::ReadOnly && ((rc & 0xFF) == SQLITE_CANTOPEN || (rc & 0xFF) == SQLITE_READONLY) &&
+      noJournal) {
+    // Reading a WAL library needs its shared-memory index, which a folder we
+    // may not write to cannot get. With no journal left to replay (the last
+    // writer closed cleanly) the file alone is the whole library, and SQLite
+    // may read it as it lies.
+    sqlite3_close(db);
+    db = nullptr;
+    rc = sqlite3_open_v2(fileUri(file, "immutable=1").c_str(), &db,
+                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) return failed(db, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_extended_result_codes(db, 1);
+    rc = probeTables(db);
   }
-  if (sqlite3_db_readonly(db, "main") == 1) return failed(db, "the library file is read-only");
+  if ((rc & 0xFF) == SQLITE_CANTOPEN || (rc & 0xFF) == SQLITE_READONLY) return failed(db, sqlite3_errmsg(db));
+  if (rc != SQLITE_OK) return failed(db, std::string("not a library: ") + sqlite3_errmsg(db));
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  if (access == Access::ReadOnly) return std::unique_ptr<LibraryDb>(new LibraryDb(db));
+  if (sqlite3_db_readonly(db, "main") == 1) return failed(db, "the library file is read-only");
   // WAL lets the download worker's connection write while this one reads.
   // NORMAL keeps every statement its own commit and safe against a crash of
   // the program; only a power cut can lose the last few commits, never

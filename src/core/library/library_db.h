@@ -43,13 +43,19 @@ inline constexpr std::string_view kConnectionFailedNotice = "连接数据库失�
 // std::optional that is empty when nothing matched.
 class LibraryDb {
  public:
+  // ReadOnly connections never write, not even the journal's side files, so
+  // they work in a program folder the user may only read; every statement
+  // that writes fails on them.
+  enum class Access { ReadWrite, ReadOnly };
+
   // connectioncreat: opens the existing library file; never creates one.
   // Returns null when the file is missing, cannot be opened or is not a
   // library (the caller shows "连接数据库失败!").
   [[nodiscard]] static std::unique_ptr<LibraryDb> connectioncreat(const fs::AppPaths& paths,
                                                                   std::string* error = nullptr);
   [[nodiscard]] static std::unique_ptr<LibraryDb> open(const std::filesystem::path& file,
-                                                       std::string* error = nullptr);
+                                                       std::string* error = nullptr,
+                                                       Access access = Access::ReadWrite);
 
   // connectionend: closing the connection; failures are ignored.
   ~LibraryDb();

@@ -5,6 +5,7 @@
 
 #include "app/icons.h"
 #include "app/message_geometry.h"
+#include "text/printable.h"
 
 namespace tml::gui {
 
@@ -36,8 +37,10 @@ MessageWindow::MessageWindow(Kind kind, QWidget* parent) : QDialog(parent), m_ki
 }
 
 void MessageWindow::prepare(const QString& text) {
-  const std::string utf8 = text.toStdString();
-  m_text->setText(text);
+  // Messages quote names from web pages; a line break or control character
+  // in one must not reshape the one-line window.
+  const std::string utf8 = text::printableField(text.toStdString());
+  m_text->setText(QString::fromStdString(utf8));
   int width = 0;
   if (m_kind == Notice) {
     const auto g = app::tsxxGeometry(utf8);

@@ -24,6 +24,7 @@
 #include "rules/rule_context.h"
 #include "rules/site_rule.h"
 #include "settings/settings_table.h"
+#include "text/printable.h"
 
 namespace tml::gui {
 
@@ -33,7 +34,8 @@ class DownloadController::Events : public download::DownloadEvents {
   explicit Events(DownloadController& owner) : m_owner(owner) {}
   void downloadStatus(download::WorkerId id, const std::string& text) override {
     QMetaObject::invokeMethod(
-        &m_owner, [o = &m_owner, id, t = QString::fromStdString(text)] { o->onStatus(id, t); },
+        &m_owner,
+        [o = &m_owner, id, t = QString::fromStdString(text::printableField(text))] { o->onStatus(id, t); },
         Qt::QueuedConnection);
   }
   void downloadFinished(download::WorkerId id) override {
@@ -163,7 +165,8 @@ bool DownloadController::startdown(ShelfNode* node, download::DownMode mode) {
   for (int n = 0; n < settings::kSettingCount; ++n) m_settings->set(n, m_window.settings().get(n));
   m_rules->replace(m_window.siteRules().snapshot());
   m_window.bookshelf()->setBookUpdating(node, true);
-  panel(m_window, 0)->setText(QString::fromStdString(download::status::book(job.bookName)));
+  panel(m_window, 0)
+      ->setText(QString::fromStdString(text::printableField(download::status::book(job.bookName))));
   panel(m_window, 1)->setText(QString::fromUtf8(download::status::kStart));
   m_window.downsb()->show();
   setButtons(true);

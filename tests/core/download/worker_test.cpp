@@ -30,6 +30,10 @@ class Recorder : public DownloadEvents {
   void chapterStored(WorkerId, library::Id id, std::int64_t count) override {
     add("stored:" + std::to_string(id) + "=" + std::to_string(count));
   }
+  void chapterBlank(WorkerId, library::Id id, BlankReason reason, const std::string& detail) override {
+    std::lock_guard lock(m_mutex);
+    m_blanks.push_back({id, reason, detail});
+  }
   void downloadFinished(WorkerId id) override {
     std::lock_guard lock(m_mutex);
     m_log.push_back("finished");
@@ -59,6 +63,16 @@ class Recorder : public DownloadEvents {
   void clear() {
     std::lock_guard lock(m_mutex);
     m_log.clear();
+    m_blanks.clear();
+  }
+  struct Blank {
+    library::Id id;
+    BlankReason reason;
+    std::string detail;
+  };
+  std::vector<Blank> blanks() const {
+    std::lock_guard lock(m_mutex);
+    return m_blanks;
   }
 
  private:
@@ -69,6 +83,7 @@ class Recorder : public DownloadEvents {
   mutable std::mutex m_mutex;
   std::condition_variable m_cv;
   std::vector<std::string> m_log;
+  std::vector<Blank> m_blanks;
   WorkerId m_finished = 0;
 };
 
@@ -227,6 +242,56 @@ TEST_F(WorkerTest, ABookAddressWithACapitalSchemeIsDownloaded) {
   EXPECT_EQ(fileOf(ch1), gbk("甲一\r\n甲二\r\n"));
   EXPECT_EQ(ch1.zishutongji, 4);
   EXPECT_EQ(chapterNamed("第2章").zishutongji, 1);
+}
+
+TEST_F(WorkerTest, EveryChapterLeftBlankComesWithItsReason) {
+  // The reasons the last run gave, by chapter id (0: the whole book).
+  auto reasons = [&] {
+    std::vector<std::pair<library::Id, BlankReason>> out;
+    for (const auto& b : events.blanks()) out.emplace_back(b.id, b.reason);
+    events.clear();
+    return out;
+  };
+  run(job(DownMode::Full));
+  const auto broken = chapterNamed("坏页").zhangjieId, empty = chapterNamed("空白").zhangjieId;
+  const auto first = events.blanks();
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_NE(first[0].detail.find("/b/3.html: HTTP error"), std::string::npos) << first[0].detail;
+  EXPECT_EQ(reasons(), (std::vector<std::pair<library::Id, BlankReason>>{
+                           {broken, BlankReason::FetchFailed}, {empty, BlankReason::EmptyAfterRules}}));
+
+  // The table of contents fails: the book is named, its blank chapters still tried.
+  server.get("/b/index.html", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+  run(job(DownMode::Full));
+  EXPECT_EQ(reasons(),
+            (std::vector<std::pair<library::Id, BlankReason>>{{0, BlankReason::FetchFailed},
+                                                              {broken, BlankReason::FetchFailed},
+                                                              {empty, BlankReason::EmptyAfterRules}}));
+
+  // Files that cannot be written: a file stands where the book's folder goes.
+  server.getBody("/b/3.html", html("<div>丙</div>"));
+  server.getBody("/b/4.html", html("<div>丁</div>"));
+  std::filesystem::remove_all(library::bookFolder(lib.paths, lib.bookId));
+  ASSERT_FALSE(fs::writeFileAtomic(library::bookFolder(lib.paths, lib.bookId), "x"));
+  run(job(DownMode::Blank));
+  const auto stored = events.blanks();
+  EXPECT_EQ(reasons(), (std::vector<std::pair<library::Id, BlankReason>>{{broken, BlankReason::StoreFailed},
+                                                                         {empty, BlankReason::StoreFailed}}));
+  ASSERT_FALSE(stored.empty());
+  EXPECT_NE(stored[0].detail.find(library::bookFolder(lib.paths, lib.bookId).string()), std::string::npos)
+      << stored[0].detail;
+  EXPECT_EQ(chapterNamed("坏页").zishutongji, 0);
+
+  // No rule for the site, and a library that is gone: the whole book.
+  DownloadJob noRule = job(DownMode::Full);
+  noRule.muluUrl = "http://127.0.0.9:1/nowhere/";
+  run(noRule);
+  EXPECT_EQ(reasons(), (std::vector<std::pair<library::Id, BlankReason>>{{0, BlankReason::NoRule}}));
+  std::filesystem::rename(lib.paths.libraryFile(), lib.dir / "away.dat");
+  run(job(DownMode::Full));
+  EXPECT_EQ(reasons(),
+            (std::vector<std::pair<library::Id, BlankReason>>{{0, BlankReason::LibraryUnavailable}}));
+  std::filesystem::rename(lib.dir / "away.dat", lib.paths.libraryFile());
 }
 
 TEST_F(WorkerTest, StoppedWorkerNeverReportsAgainAndOwnerJoinsIt) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -73,6 +75,40 @@ TEST(LibraryOpen, CreateLibraryFileNeverReplacesAFile) {
   EXPECT_EQ(folder.read("db/book.dat"), "user data");
   EXPECT_FALSE(createLibraryFile(folder / "nofolder/book.dat", &error));
   EXPECT_EQ(listing(folder.path()).size(), 5u);  // config db book skins db/book.dat
+}
+
+TEST(LibraryOpen, ReadOnlyReadsAFolderNobodyMayWriteTo) {
+  tml::test::TempProgramFolder folder;
+  const stdfs::path file = folder / "db/book.dat";
+  ASSERT_TRUE(createLibraryFile(file));
+  {
+    auto db = LibraryDb::open(file);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->insertCategory("玄幻"));
+  }
+  stdfs::permissions(file, stdfs::perms(0444));
+  stdfs::permissions(folder / "db", stdfs::perms(0555));
+  const auto before = listing(folder.path());
+
+  // Root may write anywhere, so the connections are tried by nobody, in a
+  // child; its exit code names the first check that failed.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+    std::string error;
+    auto reader = LibraryDb::open(file, &error, LibraryDb::Access::ReadOnly);
+    if (!reader) ::_exit(11);
+    auto categories = reader->categories();
+    if (!categories || categories->size() != 1 || (*categories)[0].typeName != "玄幻") ::_exit(12);
+    if (reader->insertCategory("都市")) ::_exit(13);
+    if (LibraryDb::open(file, &error)) ::_exit(14);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child exit " << WEXITSTATUS(status);
+  EXPECT_EQ(listing(folder.path()), before);
+  stdfs::permissions(folder / "db", stdfs::perms(0755));
 }
 
 TEST_F(LibraryTest, NewRowsTakeTheDefaultsTheProgramRelies) {
