@@ -38,10 +38,15 @@ inline constexpr const char* kStart = "开始更新...";
 inline constexpr const char* kToc = "更新章节列表...";
 inline constexpr const char* kSelect = "获取需要更新的章节列表...";
 inline constexpr const char* kStopped = "更新停止";
+// Another program (or another window on the same program folder) downloads
+// into this library; the worker waits until it is done.
+inline constexpr const char* kLibraryBusy = "另一个程序正在更新此书库，等待中…";
 // "更新章节 " + the chapter name + "..."
 std::string chapter(const std::string& zhangjieName);
 // Panel 0: "更新小说 " + the book name.
 std::string book(const std::string& bookName);
+// The job gives up a host that failed HostFailures::kGiveUpAfter fetches in a row.
+std::string hostGivenUp(const std::string& host);
 }  // namespace status
 
 // How a download worker reports. The calls come from the worker thread, in
@@ -55,6 +60,10 @@ class DownloadEvents {
   virtual void downloadStatus(WorkerId id, const std::string& text) = 0;
   // A chapter's text file is written and its character count recorded.
   virtual void chapterStored(WorkerId /*id*/, library::Id /*zhangjieId*/, std::int64_t /*count*/) {}
+  // Another program holds the library's download lock. The worker then waits
+  // (reporting status::kLibraryBusy) or, when its owner asked it not to wait,
+  // ends without touching the library.
+  virtual void libraryBusy(WorkerId /*id*/) {}
   // The worker has ended by itself (all done, no rule, nothing to fetch, or a
   // library that cannot be opened): the owner's enddown is due, on the
   // owner's thread.

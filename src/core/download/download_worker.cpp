@@ -1,6 +1,7 @@
 #include "download/download_worker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "download/chapter_list.h"
@@ -22,6 +23,10 @@ namespace tml::download {
 namespace status {
 std::string chapter(const std::string& zhangjieName) { return "更新章节 " + zhangjieName + "..."; }
 std::string book(const std::string& bookName) { return "更新小说 " + bookName; }
+std::string hostGivenUp(const std::string& host) {
+  return "站点 " + host + " 连续 " + std::to_string(HostFailures::kGiveUpAfter) +
+         " 次获取失败，本次跳过该站点的其余章节";
+}
 }  // namespace status
 
 struct ChapterToFetch {
@@ -29,25 +34,6 @@ struct ChapterToFetch {
   std::string zhangjieName;
   std::string zhangjieUrl;
 };
-
-namespace {
-
-// opurl with base tracking, on a client that gives up at once when the owner
-// shuts down (a stop alone lets the fetch finish).
-std::string fetchPage(rules::RuleContext& context, const std::string& url,
-                      const std::atomic<bool>& shutdown) {
-  context.webpath = net::getup(url);
-  auto client = net::creathttp(0, context.settings);
-  client->setCancelFlag(&shutdown);
-  net::FetchResult r = client->get(url);
-  if (!r.ok()) return {};
-  std::string text = std::move(r.body);
-  std::erase(text, '\n');
-  std::erase(text, '\r');
-  return text;
-}
-
-}  // namespace
 
 TThreadDown::TThreadDown(WorkerId id, DownloadJob job, WorkerEnv env, DownloadEvents& events,
                          const std::atomic<bool>& shutdown)
@@ -77,6 +63,48 @@ void TThreadDown::finished() {
   m_events.downloadFinished(m_id);
 }
 
+bool TThreadDown::holdLibrary(std::optional<LibraryWriteLock::Hold>& hold) {
+  if (!m_env.writeLock) return true;
+  bool told = false;
+  for (;;) {
+    hold = m_env.writeLock->tryHold();
+    if (hold) return true;
+    if (!told) {
+      told = true;
+      {
+        std::lock_guard lock(m_reportMutex);
+        if (stopped()) return false;
+        m_events.libraryBusy(m_id);
+      }
+      if (m_env.whenBusy == WhenLibraryBusy::giveUp) return false;
+      if (!status(status::kLibraryBusy)) return false;
+    }
+    // flock gives no notice when the lock goes, so look again every little
+    // while; a stop ends the wait at once.
+    for (int i = 0; i < 5; ++i) {
+      if (stopped() || m_shutdown.load()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+  }
+}
+
+// opurl with base tracking, on a client that gives up at once when the owner
+// shuts down (a stop alone lets the fetch finish).
+std::string TThreadDown::fetchPage(rules::RuleContext& context, const std::string& url) {
+  context.webpath = net::getup(url);
+  auto client = net::creathttp(m_env.fetchLimits, context.settings);
+  client->setCancelFlag(&m_shutdown);
+  net::FetchResult r = client->get(url);
+  if (r.status != net::FetchStatus::cancelled && m_hostFailures.record(url, r.ok())) {
+    (void)status(status::hostGivenUp(hostOf(url)));
+  }
+  if (!r.ok()) return {};
+  std::string text = std::move(r.body);
+  std::erase(text, '\n');
+  std::erase(text, '\r');
+  return text;
+}
+
 void TThreadDown::run() {
   Execute();
   finished();
@@ -89,6 +117,9 @@ void TThreadDown::Execute() {
   std::optional<rules::SiteRule> rule = m_env.siteRules->getdsbykey(currentKey);
   if (!rule) return;
 
+  // Declared before everything that writes, so that it is let go last.
+  std::optional<LibraryWriteLock::Hold> hold;
+  if (!holdLibrary(hold)) return;
   auto db = library::LibraryDb::open(m_env.paths.libraryFile());
   if (!db) return;
   rules::RuleContext context;
@@ -96,7 +127,7 @@ void TThreadDown::Execute() {
 
   if (m_job.mode == DownMode::Full) {
     if (!status(status::kToc)) return;
-    std::string page = fetchPage(context, m_job.muluUrl, m_shutdown);
+    std::string page = fetchPage(context, m_job.muluUrl);
     page = rules::guizstr(context, page, (*rule)[1]);
     (void)stozj(context, page, m_job.bookId, *rule, *db);
   }
@@ -112,6 +143,11 @@ void TThreadDown::Execute() {
     if (!stopped()) m_events.chapterStored(m_id, id, count);
   });
   for (const library::Chapter& c : *selection) {
+    // A host given up leaves its chapters blank without a fetch.
+    if (m_hostFailures.givenUp(c.zhangjieUrl)) {
+      if (stopped()) return;
+      continue;
+    }
     if (!status(status::chapter(c.zhangjieName))) return;
     const std::string key = rules::geturlkey(c.zhangjieUrl);
     if (key != currentKey) {
@@ -126,9 +162,9 @@ void TThreadDown::Execute() {
 
 void TThreadDown::fetchChapter(ChapterSaver& saver, rules::RuleContext& context, const rules::SiteRule& rule,
                                const ChapterToFetch& chapter) {
-  const std::string page = fetchPage(context, chapter.zhangjieUrl, m_shutdown);
+  const std::string page = fetchPage(context, chapter.zhangjieUrl);
   FolderImageStore images(m_env.paths, std::to_string(m_job.bookId), std::to_string(chapter.zhangjieId),
-                          m_env.settings);
+                          m_env.settings, m_env.fetchLimits);
   std::string text = chapterText(context, page, rule, &images);
   if (text.empty() || m_shutdown.load()) return;
 
