@@ -72,7 +72,8 @@ void HttpServer::getDrip(std::string pathRegex, std::string body, std::chrono::m
   get(std::move(pathRegex),
       [this, body = std::move(body), interval](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider(
-            "text/html", [this, body, interval](size_t offset, httplib::DataSink& sink) {
+            // Not a text type: the server would compress it and send it all at the end.
+            "application/octet-stream", [this, body, interval](size_t offset, httplib::DataSink& sink) {
               if (offset >= body.size()) {
                 sink.done();
                 return true;

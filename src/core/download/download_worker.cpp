@@ -95,7 +95,12 @@ std::string TThreadDown::fetchPage(rules::RuleContext& context, const std::strin
   auto client = net::creathttp(m_env.fetchLimits, context.settings);
   client->setCancelFlag(&m_shutdown);
   net::FetchResult r = client->get(url);
-  if (r.status != net::FetchStatus::cancelled && m_hostFailures.record(url, r.ok())) {
+  // Only a host that gives no answer costs a time-out per chapter; an HTTP
+  // error status is a quick answer from a host that is there.
+  const bool noAnswer = r.status == net::FetchStatus::timedOut ||
+                        r.status == net::FetchStatus::connectFailed ||
+                        r.status == net::FetchStatus::networkError;
+  if (r.status != net::FetchStatus::cancelled && m_hostFailures.record(url, !noAnswer)) {
     (void)status(status::hostGivenUp(hostOf(url)));
   }
   if (!r.ok()) return {};

@@ -13,9 +13,9 @@ std::string hostOf(std::string_view url) {
   return host;
 }
 
-bool HostFailures::record(std::string_view url, bool ok) {
+bool HostFailures::record(std::string_view url, bool answered) {
   int& failures = m_failures[hostOf(url)];
-  if (ok) {
+  if (answered) {
     failures = 0;
     return false;
   }

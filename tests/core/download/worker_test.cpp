@@ -331,14 +331,35 @@ TEST_F(WorkerTest, AnotherProgramsDownloadLockMakesTheWorkerWaitOrGiveUp) {
 TEST_F(WorkerTest, TwoProgramsUpdatingOneBookAtOnceMergeItOnce) {
   Recorder otherEvents;
   Downloader other(WorkerEnv{lib.paths, &store, nullptr}, otherEvents);
+  // The table of contents is answered once both programs asked for it, or
+  // once one of them waits for the other, whichever comes first: without the
+  // lock both merge the same page at the same moment.
+  std::string toc = "<ul>";
+  for (int i = 101; i <= 200; ++i)
+    toc += "<a href='" + std::to_string(i) + ".html'>第" + std::to_string(i) + "章</a>";
+  server.getBody("/b/\\d{3}\\.html", html("<div>文</div>"));
+  std::atomic<int> asked{0};
+  server.get("/b/index.html", [&](const httplib::Request&, httplib::Response& res) {
+    ++asked;
+    auto waits = [](const Recorder& r) {
+      const auto s = r.statuses();
+      return std::find(s.begin(), s.end(), status::kLibraryBusy) != s.end();
+    };
+    for (int i = 0; i < 3000 && asked < 2 && !waits(events) && !waits(otherEvents); ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
+    res.set_content(html(toc + "</ul>"), "text/html");
+  });
   ASSERT_TRUE(downloader->start(job(DownMode::Full)));
   ASSERT_TRUE(other.start(job(DownMode::Full)));
   ASSERT_TRUE(events.waitAndEnd(*downloader));
   ASSERT_TRUE(otherEvents.waitAndEnd(other));
   const auto chapters = lib.chapters();
-  ASSERT_EQ(chapters.size(), 5u);
-  for (std::size_t i = 0; i < chapters.size(); ++i)
+  ASSERT_EQ(chapters.size(), 100u);
+  for (std::size_t i = 0; i < chapters.size(); ++i) {
     EXPECT_EQ(chapters[i].paix, static_cast<std::int64_t>(i) + 1);
+    EXPECT_EQ(chapters[i].zishutongji, 1);
+  }
 }
 
 TEST_F(WorkerTest, ADrippingPageEndsAtTheDeadlineAndTheBookGoesOn) {
