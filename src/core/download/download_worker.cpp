@@ -25,7 +25,7 @@ std::string chapter(const std::string& zhangjieName) { return "更新章节 " + 
 std::string book(const std::string& bookName) { return "更新小说 " + bookName; }
 std::string hostGivenUp(const std::string& host) {
   return "站点 " + host + " 连续 " + std::to_string(HostFailures::kGiveUpAfter) +
-         " 次获取失败，本次跳过该站点的其余章节";
+         " 次没有响应，本次跳过该站点的其余章节";
 }
 }  // namespace status
 
