@@ -43,6 +43,9 @@ CREATE TABLE book_zhangjie (
 CREATE INDEX book_zhangjie_bookid_paix ON book_zhangjie (bookid, paix);
 -- The table-of-contents merge looks chapters up by address.
 CREATE INDEX book_zhangjie_bookid_zhangjieurl ON book_zhangjie (bookid, zhangjieurl);
+-- A book never holds one address twice, even if two merges ran at once.
+-- Chapters without an address (imported, added by hand) are not bound by it.
+CREATE UNIQUE INDEX book_zhangjie_unique_url ON book_zhangjie (bookid, zhangjieurl) WHERE zhangjieurl <> '';
 -- The newest chapters of the whole library, read backwards.
 CREATE INDEX book_zhangjie_addtime_paix ON book_zhangjie (addtime, paix);
 -- Unread counts are read for every book of the shelf; this answers them from the index alone.

@@ -95,6 +95,14 @@ class ProgressLine : public download::DownloadEvents {
       ++count.chapters;
     }
   }
+  void libraryBusy(download::WorkerId) override {
+    std::lock_guard lock(m_mutex);
+    m_busy = true;
+  }
+  bool libraryWasBusy() {
+    std::lock_guard lock(m_mutex);
+    return m_busy;
+  }
   void downloadFinished(download::WorkerId id) override {
     std::lock_guard lock(m_mutex);
     m_finished = id;
@@ -119,6 +127,7 @@ class ProgressLine : public download::DownloadEvents {
   std::string m_book;
   const bool m_tty;
   UpdateOutcome m_outcome;
+  bool m_busy = false;
   download::WorkerId m_finished = 0;
 };
 
@@ -129,12 +138,18 @@ struct Updater {
   std::unique_ptr<settings::SettingsTable> settings = programSettings(paths);
   rules::SiteRuleStore store;
   ProgressLine progress{""};
+  const bool waitForLibrary;
   download::Downloader downloader;
 
-  Updater(fs::AppPaths p, library::LibraryDb& library)
+  // Without waitForLibrary, another program downloading into the same folder
+  // ends the command with a failure instead of a wait.
+  Updater(fs::AppPaths p, library::LibraryDb& library, bool wait)
       : paths(std::move(p)),
         db(library),
-        downloader(download::WorkerEnv{paths, &store, settings.get()}, progress) {
+        waitForLibrary(wait),
+        downloader(download::WorkerEnv{paths, &store, settings.get(),
+                                       wait ? download::WhenLibraryBusy::wait : download::WhenLibraryBusy::giveUp},
+                   progress) {
     store.load(paths.rulePackFile());
   }
 
@@ -148,6 +163,9 @@ struct Updater {
       failWith("另一个下载仍在进行");
     }
     const UpdateOutcome outcome = progress.wait(downloader);
+    if (progress.libraryWasBusy() && !waitForLibrary) {
+      failWith("另一个程序正在更新此书库，请稍后再试，或加 --wait 等待它完成");
+    }
     const auto all = db.shownChapters(book.bookId, library::ChapterOrder::Paix);
     const auto blank = db.blankChapters(book.bookId);
     if (!all || !blank) failWith("读取书库失败: " + db.lastError());
@@ -222,18 +240,18 @@ void listChapters(const std::string& home, const std::string& bookText) {
   }
 }
 
-void updateBooks(const std::string& home, const std::string& bookText, bool all) {
+void updateBooks(const std::string& home, const std::string& bookText, bool all, bool wait) {
   if (all == !bookText.empty()) failWith("请给出一个小说编号或 --all", 2);
   const fs::AppPaths paths{home};
   auto db = openLibrary(paths);
   bool ok = true;
   if (!all) {
     const library::Book book = bookOf(*db, parseId(bookText, "小说"));
-    ok = Updater(paths, *db).update(book);
+    ok = Updater(paths, *db, wait).update(book);
   } else {
     auto nodes = download::shelfOrder(*db);
     if (!nodes) failWith("读取书库失败: " + db->lastError());
-    Updater updater(paths, *db);
+    Updater updater(paths, *db, wait);
     std::size_t downindex = 0;
     while (auto next = download::nextUpdateAllIndex(*nodes, downindex)) {
       downindex = *next;
@@ -291,7 +309,9 @@ void registerBookCommands(CLI::App& app) {
   auto all = std::make_shared<bool>(false);
   update->add_option("ID", *updateId, "小说编号");
   update->add_flag("--all", *all, "按书架顺序更新全部小说（跳过不再更新的）");
-  update->callback([=] { updateBooks(*home, *updateId, *all); });
+  auto wait = std::make_shared<bool>(false);
+  update->add_flag("--wait", *wait, "另一个程序正在更新此书库时等待它完成，而不是失败");
+  update->callback([=] { updateBooks(*home, *updateId, *all, *wait); });
 
   auto* text = book->add_subcommand("text", "输出一章的文本（UTF-8）");
   homeOption(text);

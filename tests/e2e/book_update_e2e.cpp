@@ -1,12 +1,16 @@
 // tomeloft-cli book add/update against tomeloft-devserver, as separate processes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,4 +161,49 @@ TEST_F(HeldBookE2e, KilledInTheMiddleThenUpdatedAgainEndsComplete) {
   release();
   ASSERT_EQ(cli({"book", "update", "--home", home(), id}).exitCode, 0);
   expectComplete(id, 150);
+}
+
+TEST_F(BookE2e, TwoUpdatesOfOneFolderAtOnceTakeTurns) {
+  auto added = cli({"book", "add", "--home", home(), "--name", "逍遥神帝", "--author", "某人", "--url", m_toc,
+                    "--category", "玄幻"});
+  ASSERT_EQ(added.exitCode, 0);
+  const std::string id = added.out.substr(0, added.out.find('\n'));
+
+  // This test plays the other program: it holds the folder's download lock.
+  const stdfs::path lockFile = stdfs::path(home()) / "db/download.lock";
+  int lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(lockFd, 0);
+  ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+
+  // Without --wait the command says so and fails, having changed nothing.
+  auto refused = cli({"book", "update", "--home", home(), id});
+  EXPECT_NE(refused.exitCode, 0);
+  EXPECT_NE(refused.err.find("另一个程序正在更新此书库"), std::string::npos) << refused.err;
+  EXPECT_TRUE(rows(cli({"book", "chapters", "--home", home(), id}).out).empty());
+
+  // Two runs with --wait both wait, then take turns once the lock is let go.
+  const stdfs::path errA = m_state / "a.err", errB = m_state / "b.err";
+  tml::e2e::ChildProcess a({TML_CLI, "book", "update", "--wait", "--home", home(), id}, errA.string());
+  tml::e2e::ChildProcess b({TML_CLI, "book", "update", "--wait", "--home", home(), id}, errB.string());
+  auto waiting = [](const stdfs::path& err) {
+    std::string text;
+    return tml::fs::readFile(err, text) &&
+           text.find("另一个程序正在更新此书库，等待中…") != std::string::npos;
+  };
+  for (int i = 0; i < 1500 && !(waiting(errA) && waiting(errB)); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(waiting(errA) && waiting(errB));
+  ::close(lockFd);
+  const std::string outA = a.readAll(), outB = b.readAll();
+  EXPECT_EQ(a.wait(), 0);
+  EXPECT_EQ(b.wait(), 0);
+  EXPECT_NE((outA + outB).find("本次下载 150"), std::string::npos) << outA << outB;
+
+  expectComplete(id, 150);
+  std::set<std::string> urls, paix;
+  for (const auto& r : rows(cli({"book", "chapters", "--home", home(), id}).out)) {
+    urls.insert(r[4]);
+    paix.insert(r[1]);
+  }
+  EXPECT_EQ(urls.size(), 150u);
+  EXPECT_EQ(paix.size(), 150u);
 }

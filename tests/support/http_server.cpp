@@ -68,6 +68,23 @@ void HttpServer::getBody(std::string pathRegex, std::string body, std::string co
           const httplib::Request&, httplib::Response& res) { res.set_content(body, contentType.c_str()); });
 }
 
+void HttpServer::getDrip(std::string pathRegex, std::string body, std::chrono::milliseconds interval) {
+  get(std::move(pathRegex),
+      [this, body = std::move(body), interval](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(
+            // Not a text type: the server would compress it and send it all at the end.
+            "application/octet-stream", [this, body, interval](size_t offset, httplib::DataSink& sink) {
+              if (offset >= body.size()) {
+                sink.done();
+                return true;
+              }
+              if (!sink.write(body.data() + offset, 1)) return false;
+              std::unique_lock lock(m_mutex);
+              return !m_stopCv.wait_for(lock, interval, [this] { return m_stopping; });
+            });
+      });
+}
+
 void HttpServer::addRoute(std::string method, std::string pathRegex, Handler handler) {
   std::lock_guard lock(m_mutex);
   m_routes.push_back({std::move(method), std::move(pathRegex), std::move(handler)});

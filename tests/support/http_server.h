@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -54,6 +55,9 @@ class HttpServer {
   void post(std::string pathRegex, Handler handler);
   // Shorthands: a fixed body with status 200.
   void getBody(std::string pathRegex, std::string body, std::string contentType = "text/html");
+  // A server that drips: the body one byte every interval, so that no read
+  // time-out ever fires. Stops early when the server is being destroyed.
+  void getDrip(std::string pathRegex, std::string body, std::chrono::milliseconds interval);
 
   // Every request received so far, oldest first.
   std::vector<RecordedRequest> requests() const;

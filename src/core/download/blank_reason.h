@@ -16,6 +16,7 @@ enum class BlankReason {
   StoreFailed,         // the text file, the flush or the count could not be written
   RuleLimit,           // the rules gave up on the page (too much work or text)
   WorkFailed,          // working on the page failed (out of memory)
+  HostGivenUp,         // the host stopped answering; the rest of its chapters wait for the next run
 };
 
 // A short Chinese name, for status lines and command-line messages.
@@ -35,6 +36,8 @@ constexpr std::string_view blankReasonText(BlankReason reason) {
       return "规则处理超出限制";
     case BlankReason::WorkFailed:
       return "处理出错";
+    case BlankReason::HostGivenUp:
+      return "站点连续没有响应";
   }
   return "未知原因";
 }

@@ -8,11 +8,16 @@ namespace tml::download {
 
 std::optional<MergeCounts> stozj(const rules::RuleContext& context, std::string_view page, library::Id bookId,
                                  const rules::SiteRule& rule, library::LibraryDb& db) {
+  const std::vector<TocEntry> entries = parseToc(context, page, rule);
+  // One transaction: a second program merging the same book waits for it, so
+  // the lookups below stay true and paix numbers are not handed out twice.
+  library::LibraryDb::WriteTransaction transaction(db);
+  if (!transaction.active()) return std::nullopt;
   auto largest = db.largestChapterPaix(bookId);
   if (!largest) return std::nullopt;
   std::int64_t paix = *largest;
   MergeCounts counts;
-  for (const TocEntry& entry : parseToc(context, page, rule)) {
+  for (const TocEntry& entry : entries) {
     const std::string url = text::gbkToUtf8(entry.url);
     auto existing = db.chapterByUrl(bookId, url);
     if (!existing) {
@@ -36,6 +41,7 @@ std::optional<MergeCounts> stozj(const rules::RuleContext& context, std::string_
       ++counts.failed;
     }
   }
+  if (!transaction.commit()) return std::nullopt;
   return counts;
 }
 

@@ -27,7 +27,8 @@ struct MergeCounts {
 // stozj: appends the chapters of the page that the book does not have yet, in
 // page order after its largest paix, with their volume names. An address that
 // occurs twice is inserted once, at its first place; chapters missing from
-// the page stay as they are. Nothing when the library cannot be read.
+// the page stay as they are. All in one write transaction. Nothing when the
+// library cannot be read or the merge cannot be committed.
 std::optional<MergeCounts> stozj(const rules::RuleContext& context, std::string_view page, library::Id bookId,
                                  const rules::SiteRule& rule, library::LibraryDb& db);
 

@@ -11,18 +11,22 @@
 namespace tml::download {
 
 FolderImageStore::FolderImageStore(fs::AppPaths paths, std::string bookId, std::string chapterId,
-                                   const settings::SettingsTable* settings)
+                                   const settings::SettingsTable* settings, net::FetchLimits limits)
     : m_paths(std::move(paths)),
       m_bookId(std::move(bookId)),
       m_chapterId(std::move(chapterId)),
-      m_settings(settings) {}
+      m_settings(settings),
+      m_limits(limits) {}
 
 FolderImageStore::~FolderImageStore() = default;
 
 std::optional<std::string> FolderImageStore::store(int n, const std::string& url) {
   // The worker makes a store for every chapter, and most chapters have no
   // images, so the client is made only when one is wanted.
-  if (!m_client) m_client = net::creathttp(0, m_settings);
+  if (!m_client) {
+    m_client = net::creathttp(m_limits, m_settings);
+    m_client->setMaxBodyBytes(kMaxImageBytes);
+  }
   net::FetchResult image = m_client->get(url);
   if (!image.ok()) return std::nullopt;
   const std::string name = std::to_string(n) + rules::getpt(image.body);
@@ -46,6 +50,7 @@ std::string stoimg(rules::RuleContext& context, std::string_view text, std::stri
       context.gaveUp();
       break;
     }
+    if (n >= kMaxImagesPerChapter) break;
     const std::string url = rules::regsp(context, s9, m);
     auto tag = images.store(n, url);
     if (!tag) break;

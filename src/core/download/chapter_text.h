@@ -1,22 +1,26 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "fs/app_paths.h"
+#include "net/client_config.h"
 #include "rules/rule_context.h"
 #include "rules/site_rule.h"
 
 namespace tml::net {
 class HttpClient;
 }
-namespace tml::settings {
-class SettingsTable;
-}
 
 namespace tml::download {
+
+// A hostile page could list images without end or serve one without end;
+// past these limits the image step ends as it does at a failed image.
+inline constexpr int kMaxImagesPerChapter = 200;
+inline constexpr std::size_t kMaxImageBytes = 20u << 20;
 
 // Where stoimg puts the images of one chapter.
 class ImageStore {
@@ -30,12 +34,12 @@ class ImageStore {
 
 // The program's store: book/<bookid>/<zhangjieid>/<n><ext> (ext by getpt),
 // written atomically, folders made when missing, one HTTP client for all
-// images of the chapter, made on the first image; markup becomes
-// <img src="bookid\zhangjieid\n.ext">.
+// images of the chapter, made on the first image; an image over
+// kMaxImageBytes fails. Markup becomes <img src="bookid\zhangjieid\n.ext">.
 class FolderImageStore : public ImageStore {
  public:
   FolderImageStore(fs::AppPaths paths, std::string bookId, std::string chapterId,
-                   const settings::SettingsTable* settings);
+                   const settings::SettingsTable* settings, net::FetchLimits limits = {});
   ~FolderImageStore() override;
   std::optional<std::string> store(int n, const std::string& url) override;
 
@@ -44,6 +48,7 @@ class FolderImageStore : public ImageStore {
   std::string m_bookId;
   std::string m_chapterId;
   const settings::SettingsTable* m_settings;
+  net::FetchLimits m_limits;
   std::unique_ptr<net::HttpClient> m_client;
 };
 
@@ -51,8 +56,9 @@ class FolderImageStore : public ImageStore {
 // it was at the start; for the n-th, s9 filled from it (webpath being the
 // chapter page's folder) is the image address; when the store keeps the image,
 // every occurrence of the match's text is replaced by the store's markup. The
-// first image that fails ends the step; replacements made so far stay. A
-// search that gives up, or a stop, ends it too, recorded in context.outcome.
+// first image that fails ends the step, and so does image number
+// kMaxImagesPerChapter; replacements made so far stay. A search that gives
+// up, or a stop, ends it too, recorded in context.outcome.
 std::string stoimg(rules::RuleContext& context, std::string_view text, std::string_view s8,
                    std::string_view s9, ImageStore& images);
 

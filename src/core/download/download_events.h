@@ -39,6 +39,9 @@ inline constexpr const char* kStart = "开始更新...";
 inline constexpr const char* kToc = "更新章节列表...";
 inline constexpr const char* kSelect = "获取需要更新的章节列表...";
 inline constexpr const char* kStopped = "更新停止";
+// Another program (or another window on the same program folder) downloads
+// into this library; the worker waits until it is done.
+inline constexpr const char* kLibraryBusy = "另一个程序正在更新此书库，等待中…";
 // "更新章节 " + the chapter name + "..."
 std::string chapter(const std::string& zhangjieName);
 // Why a fetched chapter was not stored and stays blank for the next update.
@@ -48,6 +51,8 @@ inline constexpr const char* kWorkFailed = "处理出错";
 std::string notStored(const std::string& zhangjieName, const char* reason);
 // Panel 0: "更新小说 " + the book name.
 std::string book(const std::string& bookName);
+// The job gives up a host that failed HostFailures::kGiveUpAfter fetches in a row.
+std::string hostGivenUp(const std::string& host);
 }  // namespace status
 
 // How a download worker reports. The calls come from the worker thread, in
@@ -66,6 +71,10 @@ class DownloadEvents {
   // failed (an address and the fetch's outcome, a file error), for messages.
   virtual void chapterBlank(WorkerId /*id*/, library::Id /*zhangjieId*/, BlankReason /*reason*/,
                             const std::string& /*detail*/) {}
+  // Another program holds the library's download lock. The worker then waits
+  // (reporting status::kLibraryBusy) or, when its owner asked it not to wait,
+  // ends without touching the library.
+  virtual void libraryBusy(WorkerId /*id*/) {}
   // The worker has ended by itself (all done, no rule, nothing to fetch, or a
   // library that cannot be opened): the owner's enddown is due, on the
   // owner's thread.

@@ -1,6 +1,7 @@
 #include "download/download_worker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "download/chapter_list.h"
@@ -25,6 +26,10 @@ std::string notStored(const std::string& zhangjieName, const char* reason) {
   return "章节 " + zhangjieName + " 未保存：" + reason;
 }
 std::string book(const std::string& bookName) { return "更新小说 " + bookName; }
+std::string hostGivenUp(const std::string& host) {
+  return "站点 " + host + " 连续 " + std::to_string(HostFailures::kGiveUpAfter) +
+         " 次没有响应，本次跳过该站点的其余章节";
+}
 }  // namespace status
 
 struct ChapterToFetch {
@@ -32,30 +37,6 @@ struct ChapterToFetch {
   std::string zhangjieName;
   std::string zhangjieUrl;
 };
-
-namespace {
-
-// opurl with base tracking, on a client that gives up at once when the owner
-// shuts down (a stop alone lets the fetch finish). Nothing when the fetch
-// failed, with the address and the outcome in *failure.
-std::optional<std::string> fetchPage(rules::RuleContext& context, const std::string& url,
-                                     const std::atomic<bool>& shutdown, std::string* failure) {
-  context.webpath = net::getup(url);
-  auto client = net::creathttp(0, context.settings);
-  client->setCancelFlag(&shutdown);
-  net::FetchResult r = client->get(url);
-  if (!r.ok()) {
-    *failure = url + ": " + std::string(net::statusName(r.status));
-    if (!r.detail.empty()) *failure += " (" + r.detail + ")";
-    return std::nullopt;
-  }
-  std::string text = std::move(r.body);
-  std::erase(text, '\n');
-  std::erase(text, '\r');
-  return text;
-}
-
-}  // namespace
 
 TThreadDown::TThreadDown(WorkerId id, DownloadJob job, WorkerEnv env, DownloadEvents& events,
                          const std::atomic<bool>& shutdown)
@@ -92,6 +73,59 @@ void TThreadDown::finished() {
   m_events.downloadFinished(m_id);
 }
 
+bool TThreadDown::holdLibrary(std::optional<LibraryWriteLock::Hold>& hold) {
+  if (!m_env.writeLock) return true;
+  bool told = false;
+  for (;;) {
+    hold = m_env.writeLock->tryHold();
+    if (hold) return true;
+    if (!told) {
+      told = true;
+      {
+        std::lock_guard lock(m_reportMutex);
+        if (stopped()) return false;
+        m_events.libraryBusy(m_id);
+      }
+      if (m_env.whenBusy == WhenLibraryBusy::giveUp) return false;
+      if (!status(status::kLibraryBusy)) return false;
+    }
+    // flock gives no notice when the lock goes, so look again every little
+    // while; a stop ends the wait at once.
+    for (int i = 0; i < 5; ++i) {
+      if (stopped() || m_shutdown.load()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+  }
+}
+
+// opurl with base tracking, on a client that gives up at once when the owner
+// shuts down (a stop alone lets the fetch finish). Nothing when the fetch
+// failed, with the address and the outcome in *failure.
+std::optional<std::string> TThreadDown::fetchPage(rules::RuleContext& context, const std::string& url,
+                                                  std::string* failure) {
+  context.webpath = net::getup(url);
+  auto client = net::creathttp(m_env.fetchLimits, context.settings);
+  client->setCancelFlag(&m_shutdown);
+  net::FetchResult r = client->get(url);
+  // Only a host that gives no answer costs a time-out per chapter; an HTTP
+  // error status is a quick answer from a host that is there.
+  const bool noAnswer = r.status == net::FetchStatus::timedOut ||
+                        r.status == net::FetchStatus::connectFailed ||
+                        r.status == net::FetchStatus::networkError;
+  if (r.status != net::FetchStatus::cancelled && m_hostFailures.record(url, !noAnswer)) {
+    (void)status(status::hostGivenUp(hostOf(url)));
+  }
+  if (!r.ok()) {
+    *failure = url + ": " + std::string(net::statusName(r.status));
+    if (!r.detail.empty()) *failure += " (" + r.detail + ")";
+    return std::nullopt;
+  }
+  std::string text = std::move(r.body);
+  std::erase(text, '\n');
+  std::erase(text, '\r');
+  return text;
+}
+
 void TThreadDown::run() {
   // Chapters catch their own failures; this keeps anything else (a library
   // statement out of memory) from ending the program, and the window still
@@ -110,6 +144,9 @@ void TThreadDown::Execute() {
   std::optional<rules::SiteRule> rule = m_env.siteRules->getdsbykey(currentKey);
   if (!rule) return blank(0, BlankReason::NoRule, m_job.muluUrl);
 
+  // Declared before everything that writes, so that it is let go last.
+  std::optional<LibraryWriteLock::Hold> hold;
+  if (!holdLibrary(hold)) return;
   std::string error;
   auto db = library::LibraryDb::open(m_env.paths.libraryFile(), &error);
   if (!db) return blank(0, BlankReason::LibraryUnavailable, error);
@@ -120,7 +157,7 @@ void TThreadDown::Execute() {
   if (m_job.mode == DownMode::Full) {
     if (!status(status::kToc)) return;
     std::string failure;
-    std::optional<std::string> page = fetchPage(context, m_job.muluUrl, m_shutdown, &failure);
+    std::optional<std::string> page = fetchPage(context, m_job.muluUrl, &failure);
     if (!page) {
       if (m_shutdown.load()) return;
       blank(0, BlankReason::FetchFailed, failure);
@@ -150,6 +187,12 @@ void TThreadDown::Execute() {
       },
       [this](library::Id id, const std::string& why) { blank(id, BlankReason::StoreFailed, why); });
   for (const library::Chapter& c : *selection) {
+    // A host given up leaves its chapters blank without a fetch.
+    if (m_hostFailures.givenUp(c.zhangjieUrl)) {
+      if (stopped()) return;
+      blank(c.zhangjieId, BlankReason::HostGivenUp, hostOf(c.zhangjieUrl));
+      continue;
+    }
     if (!status(status::chapter(c.zhangjieName))) return;
     const std::string key = rules::geturlkey(c.zhangjieUrl);
     if (key != currentKey) {
@@ -170,11 +213,11 @@ void TThreadDown::fetchChapter(ChapterSaver& saver, rules::RuleContext& context,
   // A chapter whose rule work fails stays blank and the worker goes on.
   try {
     std::string failure;
-    const std::optional<std::string> page = fetchPage(context, chapter.zhangjieUrl, m_shutdown, &failure);
+    const std::optional<std::string> page = fetchPage(context, chapter.zhangjieUrl, &failure);
     if (m_shutdown.load()) return;
     if (!page) return blank(chapter.zhangjieId, BlankReason::FetchFailed, failure);
     FolderImageStore images(m_env.paths, std::to_string(m_job.bookId), std::to_string(chapter.zhangjieId),
-                            m_env.settings);
+                            m_env.settings, m_env.fetchLimits);
     context.outcome = rules::RuleOutcome::Complete;
     std::string text = chapterText(context, *page, rule, &images);
     if (context.outcome == rules::RuleOutcome::LimitHit) {

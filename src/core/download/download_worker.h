@@ -3,11 +3,15 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "download/download_events.h"
+#include "download/host_failures.h"
+#include "download/library_lock.h"
 #include "fs/app_paths.h"
+#include "net/client_config.h"
 
 namespace tml::rules {
 class SiteRuleStore;
@@ -26,6 +30,9 @@ namespace tml::download {
 struct ChapterToFetch;
 class ChapterSaver;
 
+// What a worker does when another program downloads into the same library.
+enum class WhenLibraryBusy { wait, giveUp };
+
 // What every worker needs besides its job.
 struct WorkerEnv {
   fs::AppPaths paths{""};
@@ -33,6 +40,12 @@ struct WorkerEnv {
   const rules::SiteRuleStore* siteRules = nullptr;
   // Proxy entries for the worker's fetches; null: no proxy.
   const settings::SettingsTable* settings = nullptr;
+  WhenLibraryBusy whenBusy = WhenLibraryBusy::wait;
+  // Limits of every request the worker makes.
+  net::FetchLimits fetchLimits{};
+  // The program folder's download lock, shared by the workers of one owner;
+  // the Downloader sets it. Null: no lock is taken.
+  std::shared_ptr<LibraryWriteLock> writeLock{};
 };
 
 // TThreadDown: updates one book on its own thread, which starts at
@@ -65,6 +78,11 @@ class TThreadDown {
   bool status(const std::string& text);
   void blank(library::Id zhangjieId, BlankReason reason, const std::string& detail);
   void finished();
+  // Takes the download lock, waiting (stoppably) while another program holds
+  // it; false when the worker is to end instead.
+  bool holdLibrary(std::optional<LibraryWriteLock::Hold>& hold);
+  // opurl with base tracking, counted against the address's host.
+  std::optional<std::string> fetchPage(rules::RuleContext& context, const std::string& url, std::string* failure);
   void fetchChapter(ChapterSaver& saver, rules::RuleContext& context, const rules::SiteRule& rule,
                     const ChapterToFetch& chapter);
 
@@ -77,6 +95,7 @@ class TThreadDown {
   // Set with downstate by stop(); rule work reads it to give up mid-operation.
   std::atomic<bool> m_stopFlag{false};
   std::atomic<bool> m_done{false};
+  HostFailures m_hostFailures;
   std::mutex m_reportMutex;
   std::thread m_thread;
 };

@@ -2,7 +2,9 @@
 
 namespace tml::download {
 
-Downloader::Downloader(WorkerEnv env, DownloadEvents& events) : m_env(std::move(env)), m_events(events) {}
+Downloader::Downloader(WorkerEnv env, DownloadEvents& events) : m_env(std::move(env)), m_events(events) {
+  if (!m_env.writeLock) m_env.writeLock = std::make_shared<LibraryWriteLock>(libraryLockFile(m_env.paths));
+}
 
 Downloader::~Downloader() {
   if (m_current) m_current->stop();

@@ -13,7 +13,9 @@ namespace tml::download {
 // The owner of the download workers, used from one thread (the window's, or
 // the command line's main thread). At most one worker runs; a stopped one may
 // still be finishing a request and is kept until its thread is done. The
-// destructor stops every worker, cancels their requests and joins them.
+// workers of one owner share the program folder's download lock, so a new
+// worker does not wait for a stopped one. The destructor stops every worker,
+// cancels their requests and joins them.
 class Downloader {
  public:
   Downloader(WorkerEnv env, DownloadEvents& events);

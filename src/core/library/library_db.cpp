@@ -25,6 +25,52 @@ constexpr const char* kProbes[] = {
     "readstate, shifuxianshi FROM book_zhangjie LIMIT 0",
 };
 
+// Libraries made before chapter addresses were unique per book may hold the
+// same address twice (two programs once merged one table of contents at the
+// same time). Of each such set the row that is shown, then the one with text,
+// then the oldest keeps the address. The other rows without text hold nothing
+// that the kept row does not, and go; those with text stay with their text
+// and lose only the address, as a chapter added by hand. Then the index makes
+// a second copy impossible. A failure leaves the file as it was, and the next
+// opening tries again; it never keeps the library from opening.
+constexpr const char* kUniqueUrlIndex = "book_zhangjie_unique_url";
+constexpr const char* kUniqueUrlMigration =
+    "WITH ranked AS (SELECT zhangjieid, zishutongji, row_number() OVER (PARTITION BY bookid, zhangjieurl "
+    "ORDER BY shifuxianshi DESC, zishutongji > 0 DESC, zhangjieid) AS r FROM book_zhangjie "
+    "WHERE zhangjieurl <> '') "
+    "DELETE FROM book_zhangjie WHERE zhangjieid IN (SELECT zhangjieid FROM ranked WHERE r > 1 AND "
+    "zishutongji = 0);"
+    "WITH ranked AS (SELECT zhangjieid, row_number() OVER (PARTITION BY bookid, zhangjieurl "
+    "ORDER BY shifuxianshi DESC, zishutongji > 0 DESC, zhangjieid) AS r FROM book_zhangjie "
+    "WHERE zhangjieurl <> '') "
+    "UPDATE book_zhangjie SET zhangjieurl = '' WHERE zhangjieid IN (SELECT zhangjieid FROM ranked "
+    "WHERE r > 1);"
+    "CREATE UNIQUE INDEX IF NOT EXISTS book_zhangjie_unique_url ON book_zhangjie (bookid, zhangjieurl) "
+    "WHERE zhangjieurl <> '';";
+
+bool hasIndex(sqlite3* db, const char* name) {
+  sqlite3_stmt* stmt = nullptr;
+  bool found = false;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1", -1, &stmt,
+                         nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
+    found = sqlite3_step(stmt) == SQLITE_ROW;
+  }
+  sqlite3_finalize(stmt);
+  return found;
+}
+
+void addUniqueUrlIndex(sqlite3* db) {
+  // Looked up first without a transaction: every connection passes here, and
+  // only an old file needs the write lock.
+  if (hasIndex(db, kUniqueUrlIndex)) return;
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+  const bool done = hasIndex(db, kUniqueUrlIndex) ||
+                    sqlite3_exec(db, kUniqueUrlMigration, nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (done && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 std::string idList(const std::vector<Id>& ids) {
   // The ids travel as one bound JSON array that json_each() unpacks, so one
   // cached statement serves lists of any length. Statements that take such a
@@ -215,7 +261,28 @@ std::unique_ptr<LibraryDb> LibraryDb::open(const std::filesystem::path& file, st
     sqlite3_free(msg);
     return failed(db, why);
   }
+  addUniqueUrlIndex(db);
   return std::unique_ptr<LibraryDb>(new LibraryDb(db));
+}
+
+LibraryDb::WriteTransaction::WriteTransaction(LibraryDb& db) : m_db(db) {
+  m_active = sqlite3_exec(m_db.m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK ||
+             m_db.fail("BEGIN IMMEDIATE");
+}
+
+LibraryDb::WriteTransaction::~WriteTransaction() {
+  if (m_active && !sqlite3_get_autocommit(m_db.m_db)) {
+    sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+}
+
+bool LibraryDb::WriteTransaction::commit() {
+  if (!m_active) return false;
+  m_active = false;
+  if (sqlite3_exec(m_db.m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  m_db.fail("COMMIT");
+  sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
 }
 
 bool LibraryDb::fail(std::string_view what) {

@@ -37,7 +37,8 @@ inline constexpr std::string_view kConnectionFailedNotice = "连接数据库失�
 // writer, and a busy timeout makes a writer wait for the other's commit
 // instead of failing.
 //
-// Every statement binds its values and commits on its own; no transactions.
+// Every statement binds its values and commits on its own, except inside a
+// WriteTransaction.
 // Results: a failed DbResult (or false) means the statement failed and
 // lastError() says why. A lookup that may find no row returns an inner
 // std::optional that is empty when nothing matched.
@@ -64,6 +65,23 @@ class LibraryDb {
 
   // The reason of the last failure, for diagnostics (never shown to the user).
   const std::string& lastError() const { return m_error; }
+
+  // A write transaction taken at once (BEGIN IMMEDIATE): no other connection
+  // writes until it ends, so what it reads stays true for what it writes.
+  // Rolled back when it ends without commit.
+  class WriteTransaction {
+   public:
+    explicit WriteTransaction(LibraryDb& db);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+    bool active() const { return m_active; }
+    [[nodiscard]] bool commit();
+
+   private:
+    LibraryDb& m_db;
+    bool m_active = false;
+  };
 
   // Categories, ordered by paix.
   [[nodiscard]] DbResult<std::vector<Category>> categories();

@@ -45,4 +45,10 @@ ClientConfig makeClientConfig(int timeoutMs, const settings::SettingsTable* sett
   return makeClientConfig(timeoutMs, [settings](settings::Set n) { return settings->get(n); });
 }
 
+ClientConfig makeClientConfig(const FetchLimits& limits, const settings::SettingsTable* settings) {
+  ClientConfig config = makeClientConfig(limits.readTimeoutMs, settings);
+  if (limits.deadlineMs > 0) config.deadlineMs = limits.deadlineMs;
+  return config;
+}
+
 }  // namespace tml::net

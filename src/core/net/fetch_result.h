@@ -12,7 +12,7 @@ enum class FetchStatus {
   connectFailed,     // the host could not be resolved or reached
   proxyFailed,       // the proxy could not be reached or refused us (e.g. wrong password)
   httpError,         // the server answered with a status of 400 or more
-  timedOut,          // no byte arrived for the read time-out
+  timedOut,          // no byte arrived for the read time-out, or the deadline passed
   tooLarge,          // the decoded body exceeded the client's cap
   tooManyRedirects,  // more redirects than allowed, e.g. a loop
   redirectRefused,   // a redirect to something other than http or https

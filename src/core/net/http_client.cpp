@@ -61,6 +61,7 @@ struct Transfer {
   std::size_t cap = 0;
   Clock::duration idleLimit{};
   Clock::time_point lastActivity{};
+  Clock::time_point deadline{};
   curl_off_t seenDown = 0;
   curl_off_t seenUp = 0;
   const std::atomic<bool>* cancel = nullptr;
@@ -88,15 +89,18 @@ size_t onHeader(char*, size_t size, size_t count, void* p) {
   return size * count;
 }
 
-// True when the request must end now: the stop flag is set, or nothing has
+// True when the request must end now: the stop flag is set, nothing has
 // arrived for the read time-out (libcurl's own low-speed limit counts in
-// whole seconds, too coarse for this).
+// whole seconds, too coarse for this), or the request has used up its
+// deadline, which a server dripping a byte now and then would otherwise
+// never let happen.
 bool mustEnd(Transfer& t) {
   if (t.cancel && t.cancel->load(std::memory_order_relaxed)) {
     t.cancelled = true;
     return true;
   }
-  if (Clock::now() - t.lastActivity > t.idleLimit) {
+  const Clock::time_point now = Clock::now();
+  if (now - t.lastActivity > t.idleLimit || now > t.deadline) {
     t.idle = true;
     return true;
   }
@@ -281,6 +285,7 @@ FetchResult HttpClient::perform(std::string_view url, const std::string* postBod
   t.cancel = m_cancel;
   t.progress = &m_progress;
   t.lastActivity = Clock::now();
+  t.deadline = t.lastActivity + std::chrono::milliseconds(m_config.deadlineMs);
 
   curl_slist* rawHeaders = nullptr;
   // An empty value makes libcurl send no such header at all.
@@ -352,6 +357,10 @@ FetchResult HttpClient::perform(std::string_view url, const std::string* postBod
 
 std::unique_ptr<HttpClient> creathttp(int timeoutMs, const settings::SettingsTable* settings) {
   return std::make_unique<HttpClient>(makeClientConfig(timeoutMs, settings));
+}
+
+std::unique_ptr<HttpClient> creathttp(const FetchLimits& limits, const settings::SettingsTable* settings) {
+  return std::make_unique<HttpClient>(makeClientConfig(limits, settings));
 }
 
 void closeIdleConnections() { t_share.reset(); }

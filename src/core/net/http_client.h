@@ -62,6 +62,8 @@ class HttpClient {
 // null: no proxy. When the proxy options are unusable the client is still
 // made, and every request it makes fails with setupFailed.
 std::unique_ptr<HttpClient> creathttp(int timeoutMs, const settings::SettingsTable* settings);
+// The same with an overall deadline as well (see FetchLimits).
+std::unique_ptr<HttpClient> creathttp(const FetchLimits& limits, const settings::SettingsTable* settings);
 
 // Closes the idle connections the calling thread keeps for reuse.
 void closeIdleConnections();

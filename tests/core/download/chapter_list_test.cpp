@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "download/chapter_list.h"
 #include "download_fixture.h"
 
@@ -112,6 +114,26 @@ TEST_F(ChapterListTest, MergeEdgeCases) {
   ASSERT_TRUE(lib.db->deleteChaptersOfBook(lib.bookId));
   stozj(ctx, "<a href='7.html'>seven</a>", lib.bookId, exampleRule(), *lib.db);
   EXPECT_EQ(rowsOf(lib.chapters()), (std::vector<Row>{{"seven", "正文", "http://p.q/b/7.html", 1}}));
+}
+
+TEST_F(ChapterListTest, TwoMergesAtOnceAppendEachAddressOnce) {
+  // Two connections (two programs) merge the same long page at the same time.
+  std::string page;
+  for (int i = 1; i <= 300; ++i) page += "<a href='" + std::to_string(i) + ".html'>Ch</a>";
+  auto other = library::LibraryDb::open(lib.paths.libraryFile());
+  ASSERT_TRUE(other);
+  std::optional<MergeCounts> mine, theirs;
+  std::thread t([&] { theirs = stozj(ctx, page, lib.bookId, exampleRule(), *other); });
+  mine = stozj(ctx, page, lib.bookId, exampleRule(), *lib.db);
+  t.join();
+  ASSERT_TRUE(mine && theirs);
+  EXPECT_EQ(mine->inserted + theirs->inserted, 300);
+  const auto chapters = lib.chapters();
+  ASSERT_EQ(chapters.size(), 300u);
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(chapters[i].paix, i + 1);
+    EXPECT_EQ(chapters[i].zhangjieUrl, "http://p.q/b/" + std::to_string(i + 1) + ".html");
+  }
 }
 
 TEST_F(ChapterListTest, StozjpxRenumbersToThePageOrder) {

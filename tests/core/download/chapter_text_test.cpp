@@ -63,6 +63,20 @@ TEST(Stoimg, ReplacesMarkupInOrderAndStopsAtTheFirstFailure) {
   }
 }
 
+TEST(Stoimg, EndsAtTheImageLimitAsAtAFailedImage) {
+  rules::RuleContext ctx;
+  std::string text;
+  for (int i = 0; i < kMaxImagesPerChapter + 50; ++i) text += "<i" + std::to_string(i) + ">";
+  RecordingStore store;
+  const std::string out = stoimg(ctx, text, "<i(\\d+)>", "http://p.q/$1.png", store);
+  ASSERT_EQ(store.urls.size(), static_cast<std::size_t>(kMaxImagesPerChapter));
+  EXPECT_EQ(store.urls.back(), "http://p.q/" + std::to_string(kMaxImagesPerChapter - 1) + ".png");
+  const std::string last = "[img" + std::to_string(kMaxImagesPerChapter - 1) + "]";
+  const std::string rest = "<i" + std::to_string(kMaxImagesPerChapter) + ">";
+  EXPECT_NE(out.find(last + rest), std::string::npos);
+  EXPECT_EQ(out.find("[img" + std::to_string(kMaxImagesPerChapter) + "]"), std::string::npos);
+}
+
 TEST(ChapterText, RunsS7ThenImagesThenS10) {
   rules::RuleContext ctx;
   ctx.webpath = "http://p.q/b/";
@@ -92,6 +106,16 @@ TEST(FolderImageStore, WritesImagesUnderTheChapterFolderWithTheirType) {
   EXPECT_EQ(home.read("book/12/345/0.png"), png);
   EXPECT_EQ(home.read("book/12/345/1.gif"), "GIF89a...");
   EXPECT_FALSE(std::filesystem::exists(home / "book/12/345/2.jpg"));
+}
+
+TEST(FolderImageStore, AnImageOverTheSizeLimitFails) {
+  test::HttpServer server;
+  server.getBody("/huge.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(kMaxImageBytes, 'x'),
+                 "image/png");
+  test::TempProgramFolder home;
+  FolderImageStore store(fs::AppPaths(home.path()), "12", "345", nullptr);
+  EXPECT_EQ(store.store(0, server.url("/huge.png")), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(home / "book/12/345/0.png"));
 }
 
 }  // namespace

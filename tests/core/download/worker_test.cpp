@@ -5,9 +5,12 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "dev_server.h"
 #include "download/downloader.h"
+#include "download/host_failures.h"
+#include "download/library_lock.h"
 #include "download/update_all.h"
 #include "download_fixture.h"
 #include "fs/atomic_file.h"
@@ -34,6 +37,7 @@ class Recorder : public DownloadEvents {
     std::lock_guard lock(m_mutex);
     m_blanks.push_back({id, reason, detail});
   }
+  void libraryBusy(WorkerId) override { add("busy"); }
   void downloadFinished(WorkerId id) override {
     std::lock_guard lock(m_mutex);
     m_log.push_back("finished");
@@ -377,6 +381,147 @@ TEST_F(WorkerTest, EnddownIgnoresAStaleWorker) {
   ASSERT_TRUE(id);
   EXPECT_FALSE(downloader->enddown(1));  // already stopped: the window was reset then
   EXPECT_FALSE(downloader->stopdown());
+}
+
+namespace {
+
+// Waits until the recorder has seen the status, or a long while has passed.
+bool waitForStatus(const Recorder& events, const std::string& text) {
+  for (int i = 0; i < 3000; ++i) {
+    const auto seen = events.statuses();
+    if (std::find(seen.begin(), seen.end(), text) != seen.end()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST_F(WorkerTest, AnotherProgramsDownloadLockMakesTheWorkerWaitOrGiveUp) {
+  // Another program (its own lock object, as another process would have)
+  // downloads into the same folder.
+  auto other = std::make_shared<LibraryWriteLock>(libraryLockFile(lib.paths));
+  auto held = other->tryHold();
+  ASSERT_TRUE(held);
+
+  // The worker says so and waits, touching neither the network nor the library.
+  ASSERT_TRUE(downloader->start(job(DownMode::Full)));
+  ASSERT_TRUE(waitForStatus(events, status::kLibraryBusy));
+  EXPECT_EQ(server.requestCount(), 0u);
+  // Once the other program is done, this one updates as usual.
+  held.reset();
+  ASSERT_TRUE(events.waitAndEnd(*downloader));
+  EXPECT_EQ(events.statuses().front(), status::kLibraryBusy);
+  EXPECT_EQ(events.statuses().at(1), status::kToc);
+  EXPECT_EQ(lib.chapters().size(), 5u);
+
+  // The wait ends at a stop, without the lock being let go.
+  held = other->tryHold();
+  ASSERT_TRUE(held);
+  events.clear();
+  server.clearRequests();
+  std::atomic<bool> shutdown{false};
+  {
+    WorkerEnv env{lib.paths, &store, nullptr};
+    env.writeLock = std::make_shared<LibraryWriteLock>(libraryLockFile(lib.paths));
+    TThreadDown worker(7, job(DownMode::Full), env, events, shutdown);
+    ASSERT_TRUE(waitForStatus(events, status::kLibraryBusy));
+    worker.stop();
+    for (int i = 0; i < 3000 && !worker.done(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(worker.done());
+  }
+  EXPECT_EQ(server.requestCount(), 0u);
+
+  // An owner that must not wait (the command line without --wait) ends at once.
+  events.clear();
+  WorkerEnv noWait{lib.paths, &store, nullptr, WhenLibraryBusy::giveUp};
+  downloader = std::make_unique<Downloader>(noWait, events);
+  run(job(DownMode::Full));
+  EXPECT_EQ(events.log(), (std::vector<std::string>{"busy", "finished"}));
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(WorkerTest, TwoProgramsUpdatingOneBookAtOnceMergeItOnce) {
+  Recorder otherEvents;
+  Downloader other(WorkerEnv{lib.paths, &store, nullptr}, otherEvents);
+  // The table of contents is answered once both programs asked for it, or
+  // once one of them waits for the other, whichever comes first: without the
+  // lock both merge the same page at the same moment.
+  std::string toc = "<ul>";
+  for (int i = 101; i <= 200; ++i)
+    toc += "<a href='" + std::to_string(i) + ".html'>第" + std::to_string(i) + "章</a>";
+  server.getBody("/b/\\d{3}\\.html", html("<div>文</div>"));
+  std::atomic<int> asked{0};
+  server.get("/b/index.html", [&](const httplib::Request&, httplib::Response& res) {
+    ++asked;
+    auto waits = [](const Recorder& r) {
+      const auto s = r.statuses();
+      return std::find(s.begin(), s.end(), status::kLibraryBusy) != s.end();
+    };
+    for (int i = 0; i < 3000 && asked < 2 && !waits(events) && !waits(otherEvents); ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
+    res.set_content(html(toc + "</ul>"), "text/html");
+  });
+  ASSERT_TRUE(downloader->start(job(DownMode::Full)));
+  ASSERT_TRUE(other.start(job(DownMode::Full)));
+  ASSERT_TRUE(events.waitAndEnd(*downloader));
+  ASSERT_TRUE(otherEvents.waitAndEnd(other));
+  const auto chapters = lib.chapters();
+  ASSERT_EQ(chapters.size(), 100u);
+  for (std::size_t i = 0; i < chapters.size(); ++i) {
+    EXPECT_EQ(chapters[i].paix, static_cast<std::int64_t>(i) + 1);
+    EXPECT_EQ(chapters[i].zishutongji, 1);
+  }
+}
+
+TEST_F(WorkerTest, ADrippingPageEndsAtTheDeadlineAndTheBookGoesOn) {
+  // A byte every 100 ms: 6.5 s for the page, never a read time-out.
+  server.getDrip("/b/2.html", html("<div>乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙</div>"), 100ms);
+  WorkerEnv env{lib.paths, &store, nullptr};
+  env.fetchLimits = {5000, 300};
+  downloader = std::make_unique<Downloader>(env, events);
+  run(job(DownMode::Full));
+  EXPECT_EQ(chapterNamed("第2章").zishutongji, 0);
+  EXPECT_EQ(chapterNamed("第1章").zishutongji, 4);
+  EXPECT_GT(chapterNamed("图片").zishutongji, 0);
+}
+
+TEST_F(WorkerTest, AHostThatKeepsFailingIsGivenUpForTheRestOfTheJob) {
+  // Chapters on a host that accepts connections and never answers, with
+  // chapters of a working host between them: failures count per host.
+  test::SilentServer silent;
+  const std::vector<std::string> fields = {"", "", "", "", "", "", "", "{{3}}</?div[^>]*>{{t}}"};
+  store.replace(std::make_shared<rules::SiteRules>(siteRulesText(rules::geturlkey(server.baseUrl()), fields) +
+                                                   siteRulesText(rules::geturlkey(silent.url("/")), fields)));
+  struct Row {
+    const char* name;
+    std::string url;
+  };
+  const std::vector<Row> rows = {
+      {"静1", silent.url("/1.html")}, {"静2", silent.url("/2.html")},   {"好1", server.url("/b/1.html")},
+      {"静3", silent.url("/3.html")}, {"静4", silent.url("/4.html")},   {"静5", silent.url("/5.html")},
+      {"静6", silent.url("/6.html")}, {"好2", server.url("/b/2.html")}, {"静7", silent.url("/7.html")},
+  };
+  for (const Row& r : rows) {
+    library::NewChapter c;
+    c.bookId = lib.bookId;
+    c.zhangjieName = r.name;
+    c.zhangjieUrl = r.url;
+    ASSERT_TRUE(lib.db->insertChapter(c));
+  }
+  WorkerEnv env{lib.paths, &store, nullptr};
+  env.fetchLimits = {200, 5000};
+  downloader = std::make_unique<Downloader>(env, events);
+  run(job(DownMode::Blank));
+
+  EXPECT_EQ(events.statuses(), (std::vector<std::string>{
+                                   status::kSelect, "更新章节 静1...", "更新章节 静2...", "更新章节 好1...",
+                                   "更新章节 静3...", "更新章节 静4...", "更新章节 静5...",
+                                   status::hostGivenUp(hostOf(silent.url("/"))), "更新章节 好2..."}));
+  EXPECT_GT(chapterNamed("好1").zishutongji, 0);
+  EXPECT_GT(chapterNamed("好2").zishutongji, 0);
+  for (const char* name : {"静1", "静6", "静7"}) EXPECT_EQ(chapterNamed(name).zishutongji, 0) << name;
 }
 
 TEST(UpdateAll, VisitsShelfOrderAndSkipsBooksNoLongerUpdated) {

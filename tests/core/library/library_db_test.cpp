@@ -37,6 +37,27 @@ void sql(const stdfs::path& file, const std::string& text) {
   sqlite3_close(db);
 }
 
+// The rows of a query, each row's columns joined with "|".
+std::vector<std::string> query(const stdfs::path& file, const std::string& text) {
+  std::vector<std::string> out;
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, text.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  while (st && sqlite3_step(st) == SQLITE_ROW) {
+    std::string row;
+    for (int i = 0; i < sqlite3_column_count(st); ++i) {
+      if (i) row += '|';
+      const auto* v = sqlite3_column_text(st, i);
+      row += v ? reinterpret_cast<const char*>(v) : "";
+    }
+    out.push_back(row);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
 }  // namespace
 
 TEST(LibraryOpen, RefusesWhatIsNotALibraryAndCreatesNothing) {
@@ -65,6 +86,48 @@ TEST(LibraryOpen, RefusesWhatIsNotALibraryAndCreatesNothing) {
     EXPECT_EQ(listing(folder.path()), before);
     EXPECT_EQ(folder.read("db/book.dat"), bytesBefore);
   }
+}
+
+TEST(LibraryOpen, AnOldLibraryWithRepeatedAddressesOpensAndGainsTheUniqueIndex) {
+  tml::test::TempProgramFolder folder;
+  const tml::fs::AppPaths paths(folder.path());
+  const stdfs::path file = paths.libraryFile();
+  ASSERT_TRUE(createLibraryFile(file));
+  // The schema before addresses were unique per book, filled as two programs
+  // merging one table of contents at once left it.
+  sql(file,
+      "DROP INDEX book_zhangjie_unique_url;"
+      "INSERT INTO book_zhangjie (zhangjieid, bookid, zhangjieurl, zishutongji, shifuxianshi, readstate) "
+      "VALUES"
+      " (1, 1, 'http://x.test/1', 5, 1, 0),"        // downloaded: keeps the address
+      " (2, 1, 'http://x.test/1', 0, 1, 0),"        // blank copy: nothing to keep
+      " (3, 1, 'http://x.test/2', 0, 0, 0),"        // blank, filtered out
+      " (4, 1, 'http://x.test/2', 0, 1, 0),"        // blank, shown: the shown one keeps it
+      " (5, 1, 'http://x.test/3', 7, 1, 0),"        // both downloaded: the older keeps the address,
+      " (6, 1, 'http://x.test/3', 9, 1, 1),"        // the other keeps its text
+      " (7, 1, '', 3, 1, 0), (8, 1, '', 4, 1, 0),"  // imported chapters have no address
+      " (9, 2, 'http://x.test/1', 0, 1, 0);");      // the same address in another book
+  for (const char* f : {"book/1/1.txt", "book/1/5.txt", "book/1/6.txt"}) folder.write(f, "正文\r\n");
+
+  std::string error;
+  auto db = LibraryDb::open(file, &error);
+  ASSERT_TRUE(db) << error;
+  const std::vector<std::string> want = {
+      "1|http://x.test/1", "4|http://x.test/2", "5|http://x.test/3", "6|", "7|", "8|", "9|http://x.test/1"};
+  EXPECT_EQ(query(file, "SELECT zhangjieid, zhangjieurl FROM book_zhangjie ORDER BY zhangjieid"), want);
+  for (const char* f : {"book/1/1.txt", "book/1/5.txt", "book/1/6.txt"})
+    EXPECT_EQ(folder.read(f), "正文\r\n");
+  EXPECT_EQ(query(file, "SELECT readstate, zishutongji FROM book_zhangjie WHERE zhangjieid = 6"),
+            std::vector<std::string>{"1|9"});
+
+  // From now on an address is one chapter per book, and opening again changes nothing.
+  NewChapter again;
+  again.bookId = 1;
+  again.zhangjieUrl = "http://x.test/1";
+  EXPECT_FALSE(db->insertChapter(again));
+  db.reset();
+  ASSERT_TRUE(LibraryDb::open(file));
+  EXPECT_EQ(query(file, "SELECT zhangjieid, zhangjieurl FROM book_zhangjie ORDER BY zhangjieid"), want);
 }
 
 TEST(LibraryOpen, CreateLibraryFileNeverReplacesAFile) {
@@ -328,8 +391,9 @@ TEST_F(LibraryTest, LatestChaptersAreTheHundredNewestShownOnes) {
 TEST_F(LibraryTest, ChapterListOrdersBreakTiesByChapterId) {
   Id b = addBook(db->insertCategory("分类").value());
   Id c1 = addChapter(b, 3, "http://x.test/2");
-  Id c2 = addChapter(b, 1, "http://x.test/1");
-  Id c3 = addChapter(b, 3, "http://x.test/1");
+  // A book holds an address once, so equal addresses are chapters without one.
+  Id c2 = addChapter(b, 1);
+  Id c3 = addChapter(b, 3);
   Id hidden = addChapter(b, 2, "http://x.test/0");
   ASSERT_TRUE(db->hideChapter(b, hidden));
   ASSERT_TRUE(db->updateChapterNames(b, c1, "B", "卷"));
@@ -412,6 +476,24 @@ TEST_F(LibraryTest, ChapterLookupsAndUpdatesStayInTheirBook) {
   EXPECT_EQ(c.fenjuanName, "新卷");
   EXPECT_EQ(c.zhangjieUrl, "http://x.test/n.html");
   EXPECT_EQ(db->chapter(a, cb).value(), std::nullopt);
+}
+
+TEST_F(LibraryTest, AnAddressIsOneChapterPerBook) {
+  Id typeId = db->insertCategory("分类").value();
+  Id a = addBook(typeId, "甲");
+  Id b = addBook(typeId, "乙");
+  Id first = addChapter(a, 1, "http://x.test/1.html");
+  addChapter(b, 1, "http://x.test/1.html");
+  NewChapter same;
+  same.bookId = a;
+  same.zhangjieUrl = "http://x.test/1.html";
+  EXPECT_FALSE(db->insertChapter(same));
+  same.zhangjieUrl = "http://x.test/1.HTML";  // addresses compare exactly
+  EXPECT_TRUE(db->insertChapter(same));
+  // Chapters without an address are not bound by it.
+  addChapter(a, 2);
+  addChapter(a, 3);
+  EXPECT_EQ(db->chapterByUrl(a, "http://x.test/1.html").value()->zhangjieId, first);
 }
 
 TEST_F(LibraryTest, BookChangesAndDeletion) {

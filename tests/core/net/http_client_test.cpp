@@ -278,6 +278,19 @@ TEST(HttpClientTest, StallingServersFailAfterTheReadTimeout) {
   EXPECT_EQ(makeClient(kShort).postForm(server.url("/silent"), "a=1").status, FetchStatus::timedOut);
 }
 
+TEST(HttpClientTest, ADrippingServerFailsAtTheDeadline) {
+  HttpServer server;
+  // A byte every 100 ms never trips the read time-out; at that pace the page
+  // would take 6.5 s, the deadline ends the request long before.
+  server.getDrip("/drip", std::string(65, 'x'), std::chrono::milliseconds(100));
+  HttpClient client(makeClientConfig(FetchLimits{kGenerous, kShort}, nullptr));
+  FetchResult r = client.get(server.url("/drip"));
+  EXPECT_EQ(r.status, FetchStatus::timedOut);
+  EXPECT_EQ(r.body, "");
+  EXPECT_EQ(makeClientConfig(0, OptionReader()).deadlineMs, ClientConfig::kDefaultDeadlineMs);
+  EXPECT_EQ(makeClientConfig(FetchLimits{}, nullptr).deadlineMs, ClientConfig::kDefaultDeadlineMs);
+}
+
 TEST(HttpClientTest, AServerThatAcceptsButNeverReadsTimesOut) {
   test::SilentServer silent;
   std::string webpath;
