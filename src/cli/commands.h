@@ -12,5 +12,6 @@ void registerBookCommands(CLI::App& app);
 void registerRuleCommands(CLI::App& app);
 void registerPackCommands(CLI::App& app);
 void registerCategoryCommands(CLI::App& app);
+void registerSearchCommands(CLI::App& app);
 
 }  // namespace tml::cli

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   tml::cli::registerCategoryCommands(app);
   tml::cli::registerRuleCommands(app);
   tml::cli::registerPackCommands(app);
+  tml::cli::registerSearchCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

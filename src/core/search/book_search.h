@@ -20,6 +20,9 @@ class BookSearch {
   // program passes sscount). An earlier search is stopped first. Returns the
   // new search's id; its notices carry it.
   SearchId start(SearchType type, const std::string& keyUtf8, bool exact, int slots);
+  // The id the next start will give, for a consumer that applies notices on
+  // the search's own threads and must know the id before the first arrives.
+  SearchId nextId() const { return m_nextId; }
   // Stops the running search; nothing when none runs.
   void stop();
   bool running() const { return m_search && m_search->running(); }
