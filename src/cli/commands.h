@@ -14,5 +14,6 @@ void registerPackCommands(CLI::App& app);
 void registerCategoryCommands(CLI::App& app);
 void registerSpeakCommands(CLI::App& app);
 void registerUpdateCommands(CLI::App& app);
+void registerSearchCommands(CLI::App& app);
 
 }  // namespace tml::cli

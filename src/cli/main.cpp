@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   tml::cli::registerPackCommands(app);
   tml::cli::registerSpeakCommands(app);
   tml::cli::registerUpdateCommands(app);
+  tml::cli::registerSearchCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <iostream>
 
+#include "search_pages.h"
+
 namespace tml::devserver {
 namespace {
 
@@ -113,8 +115,10 @@ bool DevServer::start(const DevServerOptions& options, std::string* error) {
       res.set_content("released", "text/plain");
     });
   }
-  for (std::size_t i = 0; i < m_servers.size(); ++i)
+  for (std::size_t i = 0; i < m_servers.size(); ++i) {
     addSiteRoutes(*m_servers[i], *m_sites, siteInfos()[i].kind, options.proxyOnly, m_hold.get());
+    addSearchRoutes(*m_servers[i], *m_sites, siteInfos()[i].kind);
+  }
   m_service->install(*m_servers[0]);
   m_portal->install(*m_servers[0]);
   if (!options.updates.empty()) {

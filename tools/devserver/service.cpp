@@ -6,6 +6,7 @@
 
 #include "fs/atomic_file.h"
 #include "rules/rule_pack.h"
+#include "search_pages.h"
 #include "text/codec.h"
 
 namespace tml::devserver {
@@ -32,7 +33,7 @@ bool Service::preparePack(std::string* error) {
   std::error_code ec;
   std::filesystem::create_directories(packFile().parent_path(), ec);
   const std::string pack =
-      rules::buildPack({std::string(demoSearchRules()), siteRulesForPort(m_sites.port())});
+      rules::buildPack({searchRulesForPort(m_sites.port()), siteRulesForPort(m_sites.port())});
   if (!ec) ec = fs::writeFileAtomic(packFile(), pack);
   if (ec && error) *error = packFile().string() + ": " + ec.message();
   return !ec;
