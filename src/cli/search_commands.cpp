@@ -23,24 +23,24 @@ class PrintingEvents : public search::SearchEvents {
   void begin(search::SearchId id) {
     std::lock_guard lock(m_mutex);
     m_results.begin(id);
-    std::cerr << m_results.statusLeft() << std::endl;
+    std::cerr << field(m_results.statusLeft()) << std::endl;
   }
   void searchHit(search::SearchId id, const search::SearchHit& h) override {
     std::lock_guard lock(m_mutex);
     m_results.searchHit(id, h);
-    std::cout << h.bookName << "\t" << h.siteName << "\t" << h.author << "\t" << h.latestChapter << "\t"
-              << h.muluUrl << std::endl;
+    std::cout << field(h.bookName) << "\t" << field(h.siteName) << "\t" << field(h.author) << "\t"
+              << field(h.latestChapter) << "\t" << field(h.muluUrl) << std::endl;
   }
   void siteFinished(search::SearchId id, const std::string& siteName) override {
     std::lock_guard lock(m_mutex);
     m_results.siteFinished(id, siteName);
-    std::cerr << m_results.statusLeft() << "\t" << m_results.statusRight() << std::endl;
+    std::cerr << field(m_results.statusLeft()) << "\t" << field(m_results.statusRight()) << std::endl;
   }
   void searchEnded(search::SearchId id) override {
     {
       std::lock_guard lock(m_mutex);
       m_results.searchEnded(id);
-      std::cerr << m_results.statusLeft() << std::endl;
+      std::cerr << field(m_results.statusLeft()) << std::endl;
       m_ended = true;
     }
     m_cv.notify_all();

@@ -37,7 +37,7 @@ class WordPrinter : public speech::SpeechEngineEvents {
   WordPrinter(speech::EventLoop& loop, const std::string& text) : m_loop(loop), m_text(text) {}
   void setStream(int stream) { m_stream = stream; }
   void onWord(const speech::SpokenWord& word) override {
-    std::cout << word.audioPos.count() << "\t" << speech::utf8Slice(m_text, word.charPos, word.length)
+    std::cout << word.audioPos.count() << "\t" << field(speech::utf8Slice(m_text, word.charPos, word.length))
               << std::endl;
   }
   void onEndStream(int stream) override {

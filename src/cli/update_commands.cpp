@@ -13,22 +13,15 @@
 namespace tml::cli {
 namespace {
 
-// Names come from the service: control characters are not passed to the terminal.
-std::string printable(std::string_view s) {
-  std::string out;
-  for (char c : s) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
-  return out;
-}
-
 class StderrEvents : public update::UpdateEvents {
  public:
-  void statusText(const std::string& text) override { std::cerr << text << "\n"; }
+  void statusText(const std::string& text) override { std::cerr << field(text) << "\n"; }
   void overallProgress(int done, int total) override {
     m_total = total;
     (void)done;
   }
   void fileStarted(int index, const std::string& name) override {
-    std::cerr << "更新文件 " << index + 1 << "/" << m_total << ": " << printable(name) << "\n";
+    std::cerr << "更新文件 " << index + 1 << "/" << m_total << ": " << field(name) << "\n";
   }
   void fileProgress(std::uint64_t, std::uint64_t) override {}
 
@@ -75,7 +68,7 @@ void runUpdate(const std::string& home) {
   const auto r = update::getuplist(setup, table, events);
   switch (r.outcome) {
     case update::UpdateOutcome::installed:
-      std::cout << "已更新到版本 " << printable(r.version) << "（" << r.records << " 个文件）\n";
+      std::cout << "已更新到版本 " << field(r.version) << "（" << r.records << " 个文件）\n";
       return;
     case update::UpdateOutcome::noUpdate:
       std::cout << "当前版本为最新版本，无需更新！（版本 " << before << "）\n";
@@ -83,7 +76,7 @@ void runUpdate(const std::string& home) {
     case update::UpdateOutcome::noAnswer:
       failWith("服务没有应答: " + r.detail);
     case update::UpdateOutcome::ended:
-      failWith("更新中止于第 " + std::to_string(r.done + 1) + " 个文件 " + printable(r.failedName) + ": " +
+      failWith("更新中止于第 " + std::to_string(r.done + 1) + " 个文件 " + field(r.failedName) + ": " +
                reasonText(r.failure) + "（" + r.detail + "），版本仍为 " + before);
   }
 }
@@ -99,7 +92,7 @@ void runUpup(const std::string& home) {
   const auto r = update::upup(setup, table);
   switch (r.status) {
     case update::UpupStatus::installed:
-      std::cout << "更新程序已更新到版本 " << printable(r.version) << "\n";
+      std::cout << "更新程序已更新到版本 " << field(r.version) << "\n";
       return;
     case update::UpupStatus::upToDate:
       std::cout << "更新程序已是最新版本（版本 " << table.get(settings::upvid) << "）\n";
