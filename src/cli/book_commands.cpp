@@ -191,7 +191,7 @@ struct Updater {
 
 void addBook(const std::string& home, const std::string& name, const std::string& author,
              const std::string& url, const std::string& category) {
-  const fs::AppPaths paths{home};
+  const fs::AppPaths paths = programFolder(home);
   auto db = openLibrary(paths);
   if (name.empty()) failWith("小说名称不能为空", 2);
   if (!text::hasWebScheme(url)) failWith("目录地址必须以 http:// 或 https:// 开头", 2);
@@ -213,7 +213,7 @@ void addBook(const std::string& home, const std::string& name, const std::string
 }
 
 void listBooks(const std::string& home) {
-  const fs::AppPaths paths{home};
+  const fs::AppPaths paths = programFolder(home);
   auto db = openLibrary(paths, library::LibraryDb::Access::ReadOnly);
   auto categories = db->categories();
   if (!categories) failWith("读取书库失败: " + db->lastError());
@@ -228,7 +228,7 @@ void listBooks(const std::string& home) {
 }
 
 void listChapters(const std::string& home, const std::string& bookText) {
-  const fs::AppPaths paths{home};
+  const fs::AppPaths paths = programFolder(home);
   auto db = openLibrary(paths, library::LibraryDb::Access::ReadOnly);
   const library::Book book = bookOf(*db, parseId(bookText, "小说"));
   auto chapters = db->shownChapters(book.bookId, library::ChapterOrder::Paix);
@@ -242,7 +242,7 @@ void listChapters(const std::string& home, const std::string& bookText) {
 
 void updateBooks(const std::string& home, const std::string& bookText, bool all, bool wait) {
   if (all == !bookText.empty()) failWith("请给出一个小说编号或 --all", 2);
-  const fs::AppPaths paths{home};
+  const fs::AppPaths paths = programFolder(home);
   auto db = openLibrary(paths);
   bool ok = true;
   if (!all) {
@@ -262,7 +262,7 @@ void updateBooks(const std::string& home, const std::string& bookText, bool all,
 }
 
 void chapterText(const std::string& home, const std::string& bookText, const std::string& chapterText) {
-  const fs::AppPaths paths{home};
+  const fs::AppPaths paths = programFolder(home);
   auto db = openLibrary(paths, library::LibraryDb::Access::ReadOnly);
   const library::Id bookId = parseId(bookText, "小说");
   const library::Id chapterId = parseId(chapterText, "章节");
@@ -279,7 +279,7 @@ void registerBookCommands(CLI::App& app) {
   auto* book = app.add_subcommand("book", "书架上的小说：添加、列出、更新、读取章节");
   book->require_subcommand(1);
   auto home = std::make_shared<std::string>();
-  auto homeOption = [home](CLI::App* sub) { sub->add_option("--home", *home, "程序文件夹")->required(); };
+  auto homeOption = [home](CLI::App* sub) { addHomeOption(*sub, *home); };
 
   auto* add = book->add_subcommand("add", "添加一本小说（不下载）");
   homeOption(add);

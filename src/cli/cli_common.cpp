@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "fs/atomic_file.h"
+#include "fs/program_folder.h"
 #include "library/library_db.h"
 #include "settings/settings_table.h"
 #include "text/printable.h"
@@ -28,10 +29,9 @@ fs::AppPaths programFolder(const std::string& homeOption) {
     if (!std::filesystem::is_directory(homeOption, ec)) failWith("程序文件夹不存在: " + homeOption, 2);
     return fs::AppPaths(homeOption);
   }
-  std::error_code ec;
-  const std::filesystem::path exeDir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-  auto paths = fs::AppPaths::locate(exeDir, exeDir / ".." / "share" / "tomeloft" / "skeleton");
-  if (!paths) failWith("找不到程序文件夹，请用 --home 指定");
+  std::string error;
+  auto paths = fs::locateProgramFolder(fs::runningExecutableDir(), &error);
+  if (!paths) failWith(error + "（也可以用 --home 指定程序文件夹）");
   return *paths;
 }
 

@@ -6,9 +6,11 @@
 
 #include "cli_common.h"
 #include "commands.h"
+#include "fs/program_folder.h"
 #include "settings/settings_table.h"
 #include "update/getuplist.h"
 #include "update/update_check.h"
+#include "update/update_route.h"
 
 namespace tml::cli {
 namespace {
@@ -54,7 +56,15 @@ const char* reasonText(update::RecordFailure failure) {
   return "";
 }
 
+// The files of an installed copy belong to the system's package manager.
+void refuseInAnInstalledCopy() {
+  if (update::updateRoute(fs::runningExecutableDir()) == update::UpdateRoute::packageManager) {
+    failWith(std::string(update::kPackageManagerNotice));
+  }
+}
+
 void runUpdate(const std::string& home) {
+  refuseInAnInstalledCopy();
   const fs::AppPaths paths = programFolder(home);
   const update::UpdaterSetup setup = update::loadUpdaterSetup(paths);
   if (setup.serviceUrl.empty()) failWith(paths.installFile().string() + " 中没有 serviceurl");
@@ -83,6 +93,7 @@ void runUpdate(const std::string& home) {
 
 // The main program's start-up step: a newer updater, signed by the publisher.
 void runUpup(const std::string& home) {
+  refuseInAnInstalledCopy();
   const fs::AppPaths paths = programFolder(home);
   const update::UpdaterSetup setup = update::loadUpdaterSetup(paths);
   if (setup.serviceUrl.empty()) failWith(paths.installFile().string() + " 中没有 serviceurl");

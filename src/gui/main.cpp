@@ -1,13 +1,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
+#include <QMessageBox>
 #include <cstdio>
+#include <string>
 
 #include "app/autostart.h"
 #include "app/main_window.h"
 #include "app/web_page.h"
 #include "fs/app_paths.h"
 #include "fs/process_tuning.h"
+#include "fs/program_folder.h"
 #include "settings/settings_table.h"
 
 int main(int argc, char* argv[]) {
@@ -22,12 +25,16 @@ int main(int argc, char* argv[]) {
   // Hiding to the tray must not end the program.
   QApplication::setQuitOnLastWindowClosed(false);
 
+  // The installed menu entry's name: desktops match windows to it (Wayland app id).
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tomeloft.Tomeloft"));
+
   const std::filesystem::path exeDir = QApplication::applicationDirPath().toStdString();
-  const std::filesystem::path skeleton = exeDir / ".." / "share" / "tomeloft" / "skeleton";
-  auto paths = tml::fs::AppPaths::locate(exeDir, skeleton);
+  std::string error;
+  auto paths = tml::fs::locateProgramFolder(exeDir, &error);
   if (!paths) {
-    std::fprintf(stderr, "tomeloft: no program folder: neither %s/config nor the data folder can be used\n",
-                 exeDir.string().c_str());
+    std::fprintf(stderr, "tomeloft: %s\n", error.c_str());
+    QMessageBox::critical(nullptr, QStringLiteral("墨舟阁"),
+                          QStringLiteral("无法打开程序文件夹。\n\n%1").arg(QString::fromStdString(error)));
     return 1;
   }
 

@@ -2,11 +2,15 @@
 // main program again.
 #include <QApplication>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
+#include <string>
 
 #include "fs/app_paths.h"
+#include "fs/program_folder.h"
 #include "settings/settings_table.h"
+#include "update/update_route.h"
 #include "updater_window.h"
 
 int main(int argc, char* argv[]) {
@@ -17,10 +21,18 @@ int main(int argc, char* argv[]) {
 
   // Both programs live in one folder and find it the same way.
   const std::filesystem::path exeDir = QApplication::applicationDirPath().toStdString();
-  auto paths = tml::fs::AppPaths::locate(exeDir, exeDir / ".." / "share" / "tomeloft" / "skeleton");
+  if (tml::update::updateRoute(exeDir) == tml::update::UpdateRoute::packageManager) {
+    const QString notice =
+        QString::fromUtf8(tml::update::kPackageManagerNotice.data(),
+                          static_cast<qsizetype>(tml::update::kPackageManagerNotice.size()));
+    std::fprintf(stderr, "update: %s\n", notice.toStdString().c_str());
+    QMessageBox::information(nullptr, QApplication::applicationDisplayName(), notice);
+    return 1;
+  }
+  std::string error;
+  auto paths = tml::fs::locateProgramFolder(exeDir, &error);
   if (!paths) {
-    std::fprintf(stderr, "update: no program folder: neither %s/config nor the data folder can be used\n",
-                 exeDir.string().c_str());
+    std::fprintf(stderr, "update: %s\n", error.c_str());
     return 1;
   }
 

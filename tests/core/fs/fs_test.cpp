@@ -2,14 +2,29 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "fs/app_paths.h"
 #include "fs/atomic_file.h"
+#include "fs/program_folder.h"
 #include "support/temp_dir.h"
 
 namespace stdfs = std::filesystem;
 using tml::test::TempDir;
+
+namespace {
+
+std::vector<std::string> entries(const stdfs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : stdfs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+}  // namespace
 
 TEST(AtomicFile, ReplacesContentAndLeavesNoTemporaryFile) {
   TempDir dir;
@@ -87,6 +102,79 @@ TEST(AppPaths, PortableFolderWinsElseXdgFolderIsSeeded) {
   tml::fs::AppPaths::locate(dir / "plain", dir / "skeleton");
   EXPECT_EQ(dir.read("xdg/tomeloft/config/install.ini"), "mine");
   EXPECT_EQ(seeded->chapterTextFile("3", "45"), dir / "xdg/tomeloft/book/3/45.txt");
+  EXPECT_EQ(entries(dir / "xdg"), std::vector<std::string>{"tomeloft"});
+}
+
+TEST(AppPaths, AFailedLayoutLeavesNoHalfFolder) {
+  TempDir dir;
+  dir.write("skeleton/config/install.ini", "[install]\r\n");
+  dir.write("skeleton/db/book.dat", "library");
+  stdfs::create_symlink(dir / "gone", dir / "skeleton/db/broken");
+  ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+
+  std::string error;
+  EXPECT_FALSE(tml::fs::locateProgramFolder(dir / "plain", dir / "skeleton", &error));
+  EXPECT_NE(error.find("xdg/tomeloft"), std::string::npos) << error;
+  EXPECT_TRUE(entries(dir / "xdg").empty());
+
+  // The next start, with a sound skeleton, lays out the whole folder.
+  stdfs::remove(dir / "skeleton/db/broken");
+  ASSERT_TRUE(tml::fs::locateProgramFolder(dir / "plain", dir / "skeleton", &error)) << error;
+  EXPECT_EQ(dir.read("xdg/tomeloft/db/book.dat"), "library");
+}
+
+TEST(AppPaths, ADataFolderThatIsNotAProgramFolder) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;  // already in $XDG_DATA_HOME/tomeloft
+    bool found;
+  };
+  const Case cases[] = {
+      {"empty folder is laid out", {}, true},
+      {"a folder with the user's files is left alone", {"notes.txt"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("skeleton/config/install.ini", "[install]\r\n");
+    stdfs::create_directories(dir / "xdg/tomeloft");
+    for (const auto& f : c.files) dir.write("xdg/tomeloft/" + f, "mine");
+    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+    std::string error;
+    auto found = tml::fs::locateProgramFolder(dir / "plain", dir / "skeleton", &error);
+    EXPECT_EQ(found.has_value(), c.found) << error;
+    EXPECT_EQ(stdfs::exists(dir / "xdg/tomeloft/config/install.ini"), c.found);
+    for (const auto& f : c.files) EXPECT_EQ(dir.read("xdg/tomeloft/" + f), "mine");
+    if (!c.found) {
+      EXPECT_NE(error.find("config/"), std::string::npos) << error;
+    }
+    EXPECT_EQ(entries(dir / "xdg"), std::vector<std::string>{"tomeloft"});
+  }
+}
+
+TEST(AppPaths, RelativeXdgDataHomeIsIgnored) {
+  TempDir dir;
+  dir.write("skeleton/config/install.ini", "[install]\r\n");
+  ::setenv("XDG_DATA_HOME", "relative/data", 1);
+  const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("HOME", dir.path().c_str(), 1);
+  auto found = tml::fs::AppPaths::locate(dir / "plain", dir / "skeleton");
+  ::setenv("HOME", oldHome.c_str(), 1);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->root(), dir / ".local/share/tomeloft");
+  EXPECT_TRUE(stdfs::exists(dir / ".local/share/tomeloft/config/install.ini"));
+}
+
+TEST(AppPaths, InstalledProgramsFindTheirSkeletonAndAreNotPortable) {
+  TempDir dir;
+  dir.write("usr/share/tomeloft/skeleton/config/install.ini", "");
+  stdfs::create_directories(dir / "usr/bin");
+  stdfs::create_directories(dir / "usr/lib/tomeloft");
+  EXPECT_EQ(tml::fs::installedSkeletonDir(dir / "usr/bin"), dir / "usr/share/tomeloft/skeleton");
+  EXPECT_EQ(tml::fs::installedSkeletonDir(dir / "usr/lib/tomeloft"), dir / "usr/share/tomeloft/skeleton");
+  EXPECT_FALSE(tml::fs::isPortableProgramDir(dir / "usr/bin"));
+  dir.write("app/config/set.ini", "");
+  EXPECT_TRUE(tml::fs::isPortableProgramDir(dir / "app"));
 }
 
 TEST(AtomicFile, UnflushedWritesAreCompleteAndASyncFollows) {
