@@ -12,5 +12,7 @@ void registerBookCommands(CLI::App& app);
 void registerRuleCommands(CLI::App& app);
 void registerPackCommands(CLI::App& app);
 void registerCategoryCommands(CLI::App& app);
+// Adds "book export"; runs after registerBookCommands.
+void registerExportCommands(CLI::App& app);
 
 }  // namespace tml::cli
