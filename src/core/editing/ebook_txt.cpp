@@ -37,7 +37,7 @@ std::optional<std::string> buildEbookTxt(library::LibraryDb& db, const fs::AppPa
     out += text::utf8ToGbk(heading);
     out += "\r\n\r\n";
     // readtxt gives the lines each ended by CR LF already.
-    out += text::readtxt(library::chapterTextPath(paths, bookId, c.zhangjieId));
+    text::appendReadtxt(library::chapterTextPath(paths, bookId, c.zhangjieId), out);
     out += "\r\n\r\n";
     if (progress) progress(++done, total);
   }
