@@ -15,5 +15,7 @@ void registerCategoryCommands(CLI::App& app);
 void registerSpeakCommands(CLI::App& app);
 void registerUpdateCommands(CLI::App& app);
 void registerSearchCommands(CLI::App& app);
+// Adds "book export"; runs after registerBookCommands.
+void registerExportCommands(CLI::App& app);
 
 }  // namespace tml::cli

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   CLI::App app{"墨舟阁命令行工具", "tomeloft-cli"};
   app.require_subcommand(1);
   tml::cli::registerBookCommands(app);
+  tml::cli::registerExportCommands(app);
   tml::cli::registerCategoryCommands(app);
   tml::cli::registerRuleCommands(app);
   tml::cli::registerPackCommands(app);
