@@ -1,0 +1,44 @@
+#include "options/proxy_test.h"
+
+#include "app/service_address.h"
+#include "net/http_client.h"
+#include "text/codec.h"
+
+namespace tml::options {
+
+bool testProxy(const OptionsForm& form, std::string_view testUrl, std::string_view marker, int timeoutMs) {
+  if (testUrl.empty()) return false;
+  net::ClientConfig config = net::makeClientConfig(timeoutMs, [&form](settings::Set n) -> std::string {
+    switch (n) {
+      case settings::useproxy:
+        return "1";
+      case settings::proxytype:
+        return form.proxytype == 1 ? "1" : "0";
+      case settings::proxyserver:
+        return form.proxyserver;
+      case settings::proxyport:
+        return form.proxyport;
+      case settings::proxyuser:
+        return form.proxyuser;
+      case settings::proxypass:
+        return form.proxypass;
+      default:
+        return {};
+    }
+  });
+  if (!config.setupError.empty()) return false;
+  net::HttpClient client(std::move(config));
+  const net::FetchResult page = client.get(testUrl);
+  if (!page.ok()) return false;
+  if (marker.empty()) return true;
+  return page.body.find(marker) != std::string::npos ||
+         page.body.find(text::utf8ToGbk(marker)) != std::string::npos;
+}
+
+std::string_view testProxyNotice(const OptionsForm& form, const std::filesystem::path& installIni) {
+  const bool ok = testProxy(form, app::installValue(installIni, "proxytesturl"),
+                            app::installValue(installIni, "proxytestmarker"));
+  return ok ? kProxyTestSucceeded : kProxyTestFailed;
+}
+
+}  // namespace tml::options
