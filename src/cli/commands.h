@@ -13,5 +13,6 @@ void registerRuleCommands(CLI::App& app);
 void registerPackCommands(CLI::App& app);
 void registerCategoryCommands(CLI::App& app);
 void registerSpeakCommands(CLI::App& app);
+void registerAccountCommands(CLI::App& app);
 
 }  // namespace tml::cli

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   tml::cli::registerRuleCommands(app);
   tml::cli::registerPackCommands(app);
   tml::cli::registerSpeakCommands(app);
+  tml::cli::registerAccountCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

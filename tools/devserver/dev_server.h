@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "accounts.h"
 #include "portal.h"
 #include "service.h"
 #include "sites.h"
@@ -30,6 +31,8 @@ struct DevServerOptions {
   // When > 0, the first request for this chapter's page (any site, any book)
   // waits until GET /__release on 127.0.0.1; see ChapterHold.
   int holdChapter = 0;
+  // Accounts made at start, as name and password.
+  std::vector<std::pair<std::string, std::string>> users;
 };
 
 // Keeps one chapter page from being answered until released, so a test can act
@@ -66,6 +69,7 @@ class DevServer {
 
   const DevSites& sites() const { return *m_sites; }
   const Service& service() const { return *m_service; }
+  Accounts& accounts() { return *m_accounts; }
   std::string serviceUrl() const { return m_sites->baseUrl(SiteKind::gbk); }
 
  private:
@@ -76,6 +80,7 @@ class DevServer {
   std::unique_ptr<DevSites> m_sites;
   std::unique_ptr<Service> m_service;
   std::unique_ptr<Portal> m_portal;
+  std::unique_ptr<Accounts> m_accounts;
   std::unique_ptr<ChapterHold> m_hold;
 };
 

@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
   app.add_option("--hold-chapter", options.holdChapter,
                  "hold the first request for this chapter's page until GET /__release; prints \"held\"")
       ->check(CLI::Range(1, 100000));
+  std::vector<std::string> users;
+  app.add_option("--user", users, "create the account NAME:PASSWORD at start (repeatable)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -45,6 +47,12 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root, ec);
   if (ec || !std::filesystem::is_directory(root)) return fail("cannot use --root " + root);
   options.root = root;
+  for (const auto& user : users) {
+    const std::size_t colon = user.find(':');
+    if (colon == 0 || colon == std::string::npos || colon + 1 == user.size())
+      return fail("--user wants NAME:PASSWORD");
+    options.users.emplace_back(user.substr(0, colon), user.substr(colon + 1));
+  }
 
   // Stop signals are taken by sigwait below, never by the server threads.
   sigset_t stopSignals;
