@@ -8,6 +8,7 @@
 #include "account/portal_feed.h"
 #include "account/user_list.h"
 #include "dev_server.h"
+#include "library/library_db.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 #include "text/codec.h"
@@ -198,6 +199,32 @@ TEST(Upbook, OnlyBooks) {
   EXPECT_FALSE(isUploadable({ShelfNode::Kind::category, 1}));
   EXPECT_FALSE(isUploadable({}));
   EXPECT_TRUE(isUploadable({ShelfNode::Kind::book, 1}));
+}
+
+}  // namespace
+}  // namespace tml::account
+
+namespace tml::account {
+namespace {
+
+// downstack: a book already in the library is skipped without a message, a
+// category the shelf lacks is not made, and the local shelf reads back in
+// tree order with the plain names.
+TEST(Downstack, SkipsDuplicatesAndUnknownCategories) {
+  test::TempDir dir;
+  ASSERT_TRUE(library::createLibraryFile(dir / "book.dat"));
+  auto db = library::LibraryDb::open(dir / "book.dat");
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db->insertCategory("分类"));
+  const std::vector<NetBook> books{book("一"), book("二"), {"三", "某", "没有的分类", "http://127.0.0.1/y"}};
+  const auto first = addNetBooks(*db, books);
+  EXPECT_EQ(first.added, 2);
+  EXPECT_EQ(first.noCategory, 1);
+  const auto second = addNetBooks(*db, books);
+  EXPECT_EQ(second.added, 0);
+  EXPECT_EQ(second.skipped, 2);
+  EXPECT_EQ(localShelf(*db), (std::vector<NetBook>{book("一"), book("二")}));
+  EXPECT_EQ(netBookOf(*db, first.newBooks[1]), book("二"));
 }
 
 }  // namespace
