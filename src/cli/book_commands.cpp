@@ -16,6 +16,7 @@
 #include "download/downloader.h"
 #include "download/update_all.h"
 #include "fs/app_paths.h"
+#include "library/add_book.h"
 #include "library/book_files.h"
 #include "library/library_db.h"
 #include "rules/site_rule.h"
@@ -196,20 +197,17 @@ void addBook(const std::string& home, const std::string& name, const std::string
   if (name.empty()) failWith("小说名称不能为空", 2);
   if (!text::hasWebScheme(url)) failWith("目录地址必须以 http:// 或 https:// 开头", 2);
   if (category.empty()) failWith("分类不能为空", 2);
-  auto exists = db->bookExists(name, author, url);
-  if (!exists) failWith("读取书库失败: " + db->lastError());
-  if (*exists) failWith("该小说已经在书架上", 2);
-  auto typeId = db->categoryIdByName(category);
-  if (!typeId) failWith("读取书库失败: " + db->lastError());
-  library::Id type = typeId->value_or(0);
-  if (!*typeId) {
-    auto created = db->insertCategory(category);
-    if (!created) failWith("添加分类失败: " + db->lastError());
-    type = *created;
+  const auto added = library::addBook(*db, {name, author, url, category}, library::CategoryPolicy::create);
+  switch (added.outcome) {
+    case library::AddBookOutcome::added:
+      break;
+    case library::AddBookOutcome::duplicate:
+      failWith("该小说已经在书架上", 2);
+    case library::AddBookOutcome::noCategory:
+    case library::AddBookOutcome::failed:
+      failWith("添加小说失败: " + db->lastError());
   }
-  auto bookId = db->insertBook(type, name, author, url);
-  if (!bookId) failWith("添加小说失败: " + db->lastError());
-  std::cout << *bookId << "\n";
+  std::cout << added.bookId << "\n";
 }
 
 void listBooks(const std::string& home) {

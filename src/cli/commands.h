@@ -17,5 +17,6 @@ void registerUpdateCommands(CLI::App& app);
 void registerSearchCommands(CLI::App& app);
 // Adds "book export"; runs after registerBookCommands.
 void registerExportCommands(CLI::App& app);
+void registerAccountCommands(CLI::App& app);
 
 }  // namespace tml::cli

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   tml::cli::registerSpeakCommands(app);
   tml::cli::registerUpdateCommands(app);
   tml::cli::registerSearchCommands(app);
+  tml::cli::registerAccountCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

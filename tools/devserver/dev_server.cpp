@@ -104,9 +104,19 @@ bool DevServer::start(const DevServerOptions& options, std::string* error) {
   m_sites = std::make_unique<DevSites>(port, options.books, options.chapters);
   m_service = std::make_unique<Service>(options.root, *m_sites, options.packVersion);
   m_portal = std::make_unique<Portal>(*m_sites);
+  m_accounts = std::make_unique<Accounts>(options.root);
   if (!m_service->preparePack(error)) {
     m_servers.clear();
     return false;
+  }
+  for (const auto& [name, password] : options.users) {
+    std::string why;
+    // An account kept in the state folder from an earlier run is fine as it is.
+    if (!m_accounts->registerUser(name, password, &why) && !m_accounts->checkPassword(name, password)) {
+      if (error) *error = "cannot create user " + name + ": " + why;
+      m_servers.clear();
+      return false;
+    }
   }
   if (options.holdChapter > 0) {
     m_hold = std::make_unique<ChapterHold>(options.holdChapter);
@@ -125,6 +135,7 @@ bool DevServer::start(const DevServerOptions& options, std::string* error) {
     m_updates = std::make_unique<Updates>(options.updates, serviceUrl(), options.updatesDelayMs);
     m_updates->install(*m_servers[0]);
   }
+  m_accounts->install(*m_servers[0]);
   for (auto& s : m_servers) m_threads.emplace_back([server = s.get()] { server->listen_after_bind(); });
   // A stop before a server runs its loop would be lost, so wait for the loops.
   for (auto& s : m_servers) {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "accounts.h"
 #include "portal.h"
 #include "service.h"
 #include "sites.h"
@@ -33,6 +34,8 @@ struct DevServerOptions {
   int holdChapter = 0;
   std::filesystem::path updates;  // not empty: serve program updates from this folder
   int updatesDelayMs = 0;         // wait per 16 KiB of an update file
+  // Accounts made at start, as name and password.
+  std::vector<std::pair<std::string, std::string>> users;
 };
 
 // Keeps one chapter page from being answered until released, so a test can act
@@ -69,6 +72,7 @@ class DevServer {
 
   const DevSites& sites() const { return *m_sites; }
   const Service& service() const { return *m_service; }
+  Accounts& accounts() { return *m_accounts; }
   std::string serviceUrl() const { return m_sites->baseUrl(SiteKind::gbk); }
 
  private:
@@ -79,6 +83,7 @@ class DevServer {
   std::unique_ptr<DevSites> m_sites;
   std::unique_ptr<Service> m_service;
   std::unique_ptr<Portal> m_portal;
+  std::unique_ptr<Accounts> m_accounts;
   std::unique_ptr<ChapterHold> m_hold;
   std::unique_ptr<Updates> m_updates;
 };

@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingDirectory);
   app.add_option("--updates-delay-ms", options.updatesDelayMs, "wait per 16 KiB of an update file")
       ->check(CLI::Range(0, 10000));
+  std::vector<std::string> users;
+  app.add_option("--user", users, "create the account NAME:PASSWORD at start (repeatable)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -50,6 +52,12 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root, ec);
   if (ec || !std::filesystem::is_directory(root)) return fail("cannot use --root " + root);
   options.root = root;
+  for (const auto& user : users) {
+    const std::size_t colon = user.find(':');
+    if (colon == 0 || colon == std::string::npos || colon + 1 == user.size())
+      return fail("--user wants NAME:PASSWORD");
+    options.users.emplace_back(user.substr(0, colon), user.substr(colon + 1));
+  }
 
   // Stop signals are taken by sigwait below, never by the server threads.
   sigset_t stopSignals;

@@ -77,7 +77,9 @@ std::string Portal::rankPage(SiteKind site) const {
 
 std::string Portal::noticesReply() const {
   return "<adv><advtxt>欢迎使用墨舟阁演示书库</advtxt><advurl>" + m_sites.baseUrl(SiteKind::gbk) +
-         "</advurl></adv><adv><advtxt>演示书站全部运行在本机</advtxt><advurl></advurl></adv>";
+         "</advurl></adv><adv><advtxt>演示书站全部运行在本机</advtxt><advurl></advurl></adv>"
+         "<adv><advtxt>登录后可上传书架，换台电脑再下载</advtxt><advurl>" +
+         m_sites.baseUrl(SiteKind::gbk) + "tomeloft/tmlf_bookweb.php</advurl></adv>";
 }
 
 void Portal::install(httplib::Server& server) const {
