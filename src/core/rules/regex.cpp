@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <cctype>
 #include <chrono>
 #include <list>
 #include <unordered_map>
@@ -49,7 +50,10 @@ constexpr uint64_t kWorkPerByte = 16;
 // Only a last resort for what the counts do not see; far above what a rule
 // within its work budget takes on a busy machine.
 constexpr auto kSearchDeadline = std::chrono::seconds(10);
+// The stop flag and the clock are read every so many callouts, and also after
+// every so much counted work, since one callout may follow a long scan.
 constexpr unsigned kClockEvery = 4096;
+constexpr uint64_t kClockEveryWork = 1 << 20;
 constexpr size_t kCacheCapacity = 64;
 constexpr uint32_t kStartCallout = 255;
 constexpr uint32_t kRepeatCallout = 254;
@@ -60,6 +64,7 @@ struct SearchBudget {
   size_t start = static_cast<size_t>(-1);
   size_t reached = 0;
   unsigned ticks = 0;
+  uint64_t nextCheck = kClockEveryWork;
   Clock::time_point deadline;
   const std::atomic<bool>* stop = nullptr;
 };
@@ -75,7 +80,8 @@ int onCallout(pcre2_callout_block* block, void* data) {
     budget->reached = block->current_position;
   }
   if (++budget->work > budget->limit) return PCRE2_ERROR_CALLOUT;
-  if (++budget->ticks % kClockEvery == 0) {
+  if (++budget->ticks % kClockEvery == 0 || budget->work >= budget->nextCheck) {
+    budget->nextCheck = budget->work + kClockEveryWork;
     if (budget->stop && budget->stop->load(std::memory_order_relaxed)) return PCRE2_ERROR_CALLOUT;
     if (Clock::now() > budget->deadline) return PCRE2_ERROR_CALLOUT;
   }
@@ -358,15 +364,21 @@ std::string withRepeatCallouts(std::string_view pattern) {
 }
 
 // Whether the pattern may call a group as a subroutine or recurse ("(?R)",
-// "(?1)", "(?-1)", "(?&name)", "(?P>name)", "\g<1>"): such a call repeats
-// work without any repeat in the pattern, so those patterns report before
-// every item instead. Read loosely: a false alarm only costs speed.
-bool maySubroutineCall(std::string_view pattern) {
+// "(?1)", "(?-1)", "(?&name)", "(?P>name)", "\g<1>"), which repeats work
+// without any repeat in the pattern, or may turn on extended syntax ("(?x)"),
+// whose comments hide classes and repeats from withRepeatCallouts. Those
+// patterns report before every item instead. Read loosely: a false alarm
+// only costs speed.
+bool needsCalloutBeforeEveryItem(std::string_view pattern) {
   for (size_t i = 0; i + 2 < pattern.size(); ++i) {
     const char a = pattern[i];
     const char b = pattern[i + 1];
     const char c = pattern[i + 2];
     if (a == '(' && b == '?') {
+      for (size_t k = i + 2; k < pattern.size() && (std::isalpha(static_cast<unsigned char>(pattern[k])) ||
+                                                    pattern[k] == '-' || pattern[k] == '^');
+           ++k)
+        if (pattern[k] == 'x') return true;
       if (c == 'R' || c == '&' || c == '+' || (c >= '0' && c <= '9')) return true;
       if (c == '-' && i + 3 < pattern.size() && pattern[i + 3] >= '0' && pattern[i + 3] <= '9') return true;
       if (c == 'P' && i + 3 < pattern.size() && pattern[i + 3] == '>') return true;
@@ -388,7 +400,7 @@ std::shared_ptr<const CompiledRegex> build(std::string_view original, pcre2_comp
   const uint32_t groups = captureCount(raw);
   pcre2_code_free(raw);
   std::string guarded = "(?C" + std::to_string(kStartCallout) + ")(?:";
-  const bool everyItem = maySubroutineCall(pattern);
+  const bool everyItem = needsCalloutBeforeEveryItem(pattern);
   guarded.append(everyItem ? pattern : withRepeatCallouts(pattern));
   guarded += ')';
   pcre2_code* code = compileRaw(guarded, context, everyItem ? PCRE2_AUTO_CALLOUT : 0);

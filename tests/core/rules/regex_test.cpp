@@ -247,6 +247,7 @@ TEST(Regex, QuadraticSearchesGiveUp) {
       {"a*?[!?]", &as},             // lazy scan
       {"<(?:.|\\n)*?\\d", &lts},    // group repeat after a first character
       {"(a(?1)|b)[!?]", &shortAs},  // recursion runs far without any repeat
+      {"(?x)#[\n\\w+\\d", &as},     // a comment that looks like a class
   };
   for (const Case& c : cases) {
     auto regex = Regex::compile(c.pattern);
