@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <cctype>
 #include <chrono>
 #include <list>
 #include <unordered_map>
@@ -34,21 +35,28 @@ constexpr uint32_t kDepthLimit = 200'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 // The match limit bounds one start position only; a pattern that does a large
 // but bounded amount of work at every position of a long page is stopped by a
-// work count over the whole search. Every pattern item reports through a
-// callout, and each report counts one unit plus the characters the attempt
-// reached beyond what it had reached before, so a scan that runs to the end of
-// the page from every start position counts quadratically even where PCRE2
-// makes the repeat possessive and reports nothing while it scans. A sane rule
-// spends a few units per character of the page; the budget allows several
-// times that, and the same search gives up on every machine alike.
+// work count over the whole search. A callout at the start of every attempt
+// and after every repeat reports to the count: one unit per report plus the
+// characters the attempt reached beyond what it had reached before, so a scan
+// that runs to the end of the page from every start position counts
+// quadratically even where PCRE2 makes the repeat possessive and backtracks
+// nothing. Between two reports an attempt runs through no repeat, so its work
+// there is bounded by the pattern. Callouts only after repeats, not before
+// every item, keep plain matching near the speed of the bare pattern. A sane
+// rule spends a few units per character of the page; the budget allows
+// several times that, and the same search gives up on every machine alike.
 constexpr uint64_t kWorkBase = 16'000'000;
 constexpr uint64_t kWorkPerByte = 16;
 // Only a last resort for what the counts do not see; far above what a rule
 // within its work budget takes on a busy machine.
 constexpr auto kSearchDeadline = std::chrono::seconds(10);
+// The stop flag and the clock are read every so many callouts, and also after
+// every so much counted work, since one callout may follow a long scan.
 constexpr unsigned kClockEvery = 4096;
+constexpr uint64_t kClockEveryWork = 1 << 20;
 constexpr size_t kCacheCapacity = 64;
 constexpr uint32_t kStartCallout = 255;
+constexpr uint32_t kRepeatCallout = 254;
 
 struct SearchBudget {
   uint64_t work = 0;
@@ -56,6 +64,7 @@ struct SearchBudget {
   size_t start = static_cast<size_t>(-1);
   size_t reached = 0;
   unsigned ticks = 0;
+  uint64_t nextCheck = kClockEveryWork;
   Clock::time_point deadline;
   const std::atomic<bool>* stop = nullptr;
 };
@@ -71,7 +80,8 @@ int onCallout(pcre2_callout_block* block, void* data) {
     budget->reached = block->current_position;
   }
   if (++budget->work > budget->limit) return PCRE2_ERROR_CALLOUT;
-  if (++budget->ticks % kClockEvery == 0) {
+  if (++budget->ticks % kClockEvery == 0 || budget->work >= budget->nextCheck) {
+    budget->nextCheck = budget->work + kClockEveryWork;
     if (budget->stop && budget->stop->load(std::memory_order_relaxed)) return PCRE2_ERROR_CALLOUT;
     if (Clock::now() > budget->deadline) return PCRE2_ERROR_CALLOUT;
   }
@@ -272,11 +282,117 @@ std::string withPlainClassBrackets(std::string_view pattern) {
   return out;
 }
 
+// Length of the repeat quantifier at pos ("*", "+", "?" or "{n}", "{n,}",
+// "{n,m}"), 0 when there is none; a "{" that opens no such quantifier is a
+// plain character.
+size_t quantifierLength(std::string_view pattern, size_t pos) {
+  if (pos >= pattern.size()) return 0;
+  const char c = pattern[pos];
+  if (c == '*' || c == '+' || c == '?') return 1;
+  if (c != '{') return 0;
+  auto digits = [&](size_t i) {
+    while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9') ++i;
+    return i;
+  };
+  size_t i = digits(pos + 1);
+  if (i == pos + 1 || i >= pattern.size()) return 0;
+  if (pattern[i] == ',') i = digits(i + 1);
+  if (i >= pattern.size() || pattern[i] != '}') return 0;
+  return i + 1 - pos;
+}
+
+// The pattern with a callout after every repeat (after its lazy or possessive
+// mark too). Quoted text (\Q...\E), classes, escapes, comments and the "?" or
+// "*" that opens a group or verb are copied as they are: the callouts go only
+// where an item has just ended, so they change no match.
+std::string withRepeatCallouts(std::string_view pattern) {
+  const std::string callout = "(?C" + std::to_string(kRepeatCallout) + ")";
+  std::string out;
+  out.reserve(pattern.size() * 2);
+  bool inClass = false;
+  size_t i = 0;
+  while (i < pattern.size()) {
+    const char c = pattern[i];
+    if (c == '\\' && i + 1 < pattern.size() && pattern[i + 1] == 'Q') {
+      const size_t end = pattern.find("\\E", i + 2);
+      const size_t stop = end == std::string_view::npos ? pattern.size() : end + 2;
+      out.append(pattern, i, stop - i);
+      i = stop;
+      continue;
+    }
+    if (c == '\\' && i + 1 < pattern.size()) {
+      out.append(pattern, i, 2);
+      i += 2;
+      continue;
+    }
+    // As in ECMAScript, "]" right after "[" or "[^" ends the class ("[]" and
+    // "[^]"); the compile options make PCRE2 read it so too.
+    if (inClass || c == '[') {
+      if (c == '[')
+        inClass = true;
+      else if (c == ']')
+        inClass = false;
+      out += c;
+      ++i;
+      continue;
+    }
+    if (c == '(' && i + 2 < pattern.size() && pattern[i + 1] == '?' && pattern[i + 2] == '#') {
+      const size_t end = pattern.find(')', i);
+      const size_t stop = end == std::string_view::npos ? pattern.size() : end + 1;
+      out.append(pattern, i, stop - i);
+      i = stop;
+      continue;
+    }
+    if (c == '(' && i + 1 < pattern.size() && (pattern[i + 1] == '?' || pattern[i + 1] == '*')) {
+      out.append(pattern, i, 2);
+      i += 2;
+      continue;
+    }
+    if (size_t n = quantifierLength(pattern, i)) {
+      // The whole run of quantifier marks ("*?", "{2,}+") stays together.
+      do {
+        out.append(pattern, i, n);
+        i += n;
+      } while ((n = quantifierLength(pattern, i)) != 0);
+      out += callout;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+// Whether the pattern may call a group as a subroutine or recurse ("(?R)",
+// "(?1)", "(?-1)", "(?&name)", "(?P>name)", "\g<1>"), which repeats work
+// without any repeat in the pattern, or may turn on extended syntax ("(?x)"),
+// whose comments hide classes and repeats from withRepeatCallouts. Those
+// patterns report before every item instead. Read loosely: a false alarm
+// only costs speed.
+bool needsCalloutBeforeEveryItem(std::string_view pattern) {
+  for (size_t i = 0; i + 2 < pattern.size(); ++i) {
+    const char a = pattern[i];
+    const char b = pattern[i + 1];
+    const char c = pattern[i + 2];
+    if (a == '(' && b == '?') {
+      for (size_t k = i + 2; k < pattern.size() && (std::isalpha(static_cast<unsigned char>(pattern[k])) ||
+                                                    pattern[k] == '-' || pattern[k] == '^');
+           ++k)
+        if (pattern[k] == 'x') return true;
+      if (c == 'R' || c == '&' || c == '+' || (c >= '0' && c <= '9')) return true;
+      if (c == '-' && i + 3 < pattern.size() && pattern[i + 3] >= '0' && pattern[i + 3] <= '9') return true;
+      if (c == 'P' && i + 3 < pattern.size() && pattern[i + 3] == '>') return true;
+    }
+    if (a == '\\' && b == 'g' && (c == '<' || c == '\'')) return true;
+  }
+  return false;
+}
+
 std::shared_ptr<const CompiledRegex> build(std::string_view original, pcre2_compile_context* context) {
   const std::string pattern = withPlainClassBrackets(original);
   // The raw pattern decides validity and the group count; matching then uses
-  // the same pattern with a callout before every item, which is where the
-  // search budget is counted. A pattern that is valid only one way
+  // the same pattern with a callout at the start and after every repeat (or
+  // before every item), which is where the search budget is counted. A pattern that is valid only one way
   // (leading "(*" verbs, unterminated \Q, unbalanced parentheses) is no
   // ECMAScript pattern, and refusing it keeps every match under the budget.
   pcre2_code* raw = compileRaw(pattern, context);
@@ -284,9 +400,10 @@ std::shared_ptr<const CompiledRegex> build(std::string_view original, pcre2_comp
   const uint32_t groups = captureCount(raw);
   pcre2_code_free(raw);
   std::string guarded = "(?C" + std::to_string(kStartCallout) + ")(?:";
-  guarded.append(pattern);
+  const bool everyItem = needsCalloutBeforeEveryItem(pattern);
+  guarded.append(everyItem ? pattern : withRepeatCallouts(pattern));
   guarded += ')';
-  pcre2_code* code = compileRaw(guarded, context, PCRE2_AUTO_CALLOUT);
+  pcre2_code* code = compileRaw(guarded, context, everyItem ? PCRE2_AUTO_CALLOUT : 0);
   if (!code) return nullptr;
   if (captureCount(code) != groups) {
     pcre2_code_free(code);

@@ -55,6 +55,36 @@ TEST(Regex, EcmaScriptCornersThatRulesUse) {
   for (const Case& c : cases) EXPECT_EQ(values(c.pattern, c.text), c.expected) << c.pattern;
 }
 
+// The search budget is counted after every repeat; that bookkeeping must not
+// change what any kind of repeat, or a character that only looks like one,
+// matches.
+TEST(Regex, RepeatsOfEveryFormMatchAsWritten) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    V expected;
+  };
+  const Case cases[] = {
+      {"a{2}", "aaaaa", {"aa", "aa"}},
+      {"a{2,}?b", "aaab", {"aaab"}},
+      {"a{1,2}", "aaa", {"aa", "a"}},
+      {"a++a", "aaa", {}},                // possessive
+      {"(?:ab)*?c", "ababc", {"ababc"}},  // lazy group
+      {"(a)?+b", "ab b", {"ab", "b"}},
+      {"[*+?{2}]+", "a*+?{2}b", {"*+?{2}"}},  // marks inside a class
+      {"[]a*", "a*", {}},                     // "]" at once closes an empty class
+      {"[^]*x", "abx", {"abx"}},
+      {"\\*\\{2}", "*{2}*{{", {"*{2}"}},      // escaped marks
+      {"\\Qa*\\E+", "a**a*", {"a**", "a*"}},  // quoted text
+      {"(?#a*)b+", "abb", {"bb"}},            // comment
+      {"a{,2}", "a{,2}aa", {"a{,2}"}},        // no repeat without a lower bound
+      {"(?=a+)\\w", "ab", {"a"}},             // repeat inside a look-ahead
+      {"(?<=a{2})b", "abaab", {"b"}},
+      {"(a*)(?!b)", "aab", {"a", "", ""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(values(c.pattern, c.text), c.expected) << c.pattern;
+}
+
 TEST(Regex, EmptyMatchesAdvanceOneCharacterLikeGlobalMatching) {
   EXPECT_EQ(values("a*?", "aa"), (V{"", "", ""}));
   EXPECT_EQ(values("x*", "\xE4\xBD\xA0x"), (V{"", "x", ""}));
@@ -198,6 +228,31 @@ TEST(Regex, HostilePatternsOnALargePageGiveUp) {
     ASSERT_TRUE(regex);
     auto found = regex->findAll(*c.text + "b");
     EXPECT_TRUE(!found || found->empty()) << c.pattern;
+  }
+}
+
+// Work that is cheap at each start position but runs far from every one of
+// them: the search gives up, whatever form the far run takes.
+TEST(Regex, QuadraticSearchesGiveUp) {
+  const std::string as(1 << 20, 'a');
+  const std::string lts(1 << 20, '<');
+  const std::string shortAs(30000, 'a');
+  struct Case {
+    const char* pattern;
+    const std::string* text;
+  };
+  const Case cases[] = {
+      {"[a-z]+\\d", &as},           // possessive scan
+      {"\\w{1,}\\d", &as},          // counted repeat
+      {"a*?[!?]", &as},             // lazy scan
+      {"<(?:.|\\n)*?\\d", &lts},    // group repeat after a first character
+      {"(a(?1)|b)[!?]", &shortAs},  // recursion runs far without any repeat
+      {"(?x)#[\n\\w+\\d", &as},     // a comment that looks like a class
+  };
+  for (const Case& c : cases) {
+    auto regex = Regex::compile(c.pattern);
+    ASSERT_TRUE(regex) << c.pattern;
+    EXPECT_FALSE(regex->findAll(*c.text + "b")) << c.pattern;
   }
 }
 
