@@ -18,7 +18,9 @@ LibraryFixture::LibraryFixture(const std::string& muluUrl) {
 
 library::Id LibraryFixture::addBook(const std::string& name, const std::string& muluUrl, int downType) {
   library::Id id = db->insertBook(typeId, name, "某人", muluUrl).value();
-  if (downType != 0) EXPECT_TRUE(db->updateBook(id, typeId, name, "某人", muluUrl, downType));
+  if (downType != 0) {
+    EXPECT_TRUE(db->updateBook(id, typeId, name, "某人", muluUrl, downType));
+  }
   return id;
 }
 

@@ -10,7 +10,6 @@ using namespace tml::reader;
 
 namespace {
 
-std::string gbk(std::string_view utf8) { return tml::text::utf8ToGbk(utf8); }
 std::string utf8(std::string_view gbk) { return tml::text::gbkToUtf8(gbk); }
 
 class TemplateEditorTest : public ::testing::Test {
