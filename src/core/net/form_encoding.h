@@ -16,4 +16,8 @@ std::string encodeForm(std::string_view formFields);
 // The byte-wise value encoding used by encodeForm.
 std::string encodeFormValue(std::string_view value);
 
+// Appends a query-string value with every byte but A-Z a-z 0-9 - . _ ~
+// percent-encoded (upper-case hex), for the version values of service addresses.
+void appendQueryValue(std::string& out, std::string_view value);
+
 }  // namespace tml::net

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "fs/atomic_file.h"
+#include "net/form_encoding.h"
 #include "net/http_client.h"
 #include "rules/rule_pack.h"
 #include "rules/site_rule.h"
@@ -24,21 +25,6 @@ std::string between(std::string_view s, std::string_view open, std::string_view 
   return std::string(rest);
 }
 
-void appendQueryValue(std::string& out, std::string_view value) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  for (unsigned char c : value) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '.' || c == '_' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-}
-
 }  // namespace
 
 std::optional<PackOffer> parseSetReply(std::string_view reply) {
@@ -55,9 +41,9 @@ std::string setScriptUrl(std::string_view serviceUrl, std::string_view versionid
   }
   std::string url(serviceUrl);
   url += "tmlf_set.php?tmlfv=";
-  appendQueryValue(url, version);
+  net::appendQueryValue(url, version);
   url += "&stv=";
-  appendQueryValue(url, setvid);
+  net::appendQueryValue(url, setvid);
   return url;
 }
 

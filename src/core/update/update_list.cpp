@@ -1,5 +1,6 @@
 #include "update/update_list.h"
 
+#include "net/form_encoding.h"
 #include "rules/regex.h"
 #include "text/codec.h"
 
@@ -24,25 +25,10 @@ std::string withoutLineBreaks(std::string_view s) {
   return out;
 }
 
-void appendQueryValue(std::string& out, std::string_view value) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  for (unsigned char c : value) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '.' || c == '_' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-}
-
 std::string scriptUrl(std::string_view serviceUrl, std::string_view script, std::string_view value) {
   std::string url(serviceUrl);
   url += script;
-  appendQueryValue(url, value);
+  net::appendQueryValue(url, value);
   return url;
 }
 
