@@ -1,10 +1,7 @@
 // tomeloft-cli pack update and rule site against tomeloft-devserver, as
 // separate processes: the demo rules fetched from the service read every
 // generated site.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +14,7 @@
 #include "e2e_support.h"
 #include "sites.h"
 #include "support/http_server.h"
+#include "support/proxy_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -109,17 +107,6 @@ TEST_F(RuleSiteE2e, PackUpdateThenEverySiteReadsThroughItsRules) {
   EXPECT_NE(unknown.err.find("没有适用于该网站的规则"), std::string::npos) << unknown.err;
 }
 
-bool canConnect(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  if (fd >= 0) ::close(fd);
-  return ok;
-}
-
 // The dev server's site pages answer only requests that came through a proxy,
 // as on a network where only the proxy reaches the web.
 class ProxyOnlyRuleSiteE2e : public RuleSiteE2e {
@@ -143,12 +130,8 @@ TEST_F(ProxyOnlyRuleSiteE2e, RuleToolsFetchThroughTheProgramFoldersProxy) {
   m_state.write("tinyproxy.conf", "Port " + std::to_string(port) +
                                       "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nMaxClients 10\n"
                                       "LogLevel Critical\n");
-  tml::e2e::ChildProcess proxy({tinyproxy, "-d", "-c", (m_state / "tinyproxy.conf").string()});
-  // Waits for the proxy to listen; this is readiness, not a measured time.
-  bool ready = false;
-  for (int i = 0; i < 1000 && !(ready = canConnect(port)); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(ready) << "tinyproxy did not start";
+  tml::test::ProxyProcess proxy(tinyproxy, {"-d", "-c", (m_state / "tinyproxy.conf").string()}, port);
+  ASSERT_TRUE(proxy.ready()) << "tinyproxy did not start";
   m_home.write("config/set.ini",
                "[proxyset]\r\nuseproxy=1\r\nproxytype=1\r\nproxyserver=127.0.0.1\r\nproxyport=" +
                    std::to_string(port) + "\r\n");
