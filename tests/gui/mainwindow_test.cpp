@@ -396,6 +396,12 @@ void MainWindowTest::hotKeysGrabOnX11() {
   QVERIFY(!xcb_request_check(otherProgram, cookie));
   QVERIFY(!keys.newhotkey(1, QStringLiteral("Alt+B")));
   QVERIFY(!keys.isRegistered(1));
+  // Release the grab and wait for the server to have done it: a plain
+  // disconnect is processed whenever the server gets to it, which may be
+  // after our next grab request.
+  QVERIFY(!xcb_request_check(otherProgram,
+                             xcb_ungrab_key_checked(otherProgram, static_cast<xcb_keycode_t>(grab.first), root,
+                                                    static_cast<uint16_t>(grab.second))));
   xcb_disconnect(otherProgram);
   QVERIFY(keys.newhotkey(1, QStringLiteral("Alt+B")));
 }
