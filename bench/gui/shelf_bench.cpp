@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
   firstPaint.wait();
   const double painted = ms(start);
   bool drawn = false;
-  QObject::connect(w, &gui::MainWindow::startupFinished, [&] { drawn = true; });
+  QObject::connect(&w->events(), &gui::ShellEvents::startupFinished, [&] { drawn = true; });
   while (!drawn) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   PaintWatch shelfPaint(w->booktree()->viewport());
   w->booktree()->viewport()->update();

@@ -176,7 +176,7 @@ void BookshelfTest::newBookCreatesItsCategoryAndStartsADownload() {
     QCOMPARE(node, shelf->getbn(id));
     started.push_back(id);
   };
-  QSignalSpy added(&w, &gui::MainWindow::bookAdded);
+  QSignalSpy added(&w.events(), &gui::ShellEvents::bookAdded);
   QVERIFY(shelf->newbook_do(QStringLiteral("新书"), QStringLiteral("某人"), 0, 0,
                             QStringLiteral("http://a.test/1/"), QStringLiteral("历史")));
   QCOMPARE(childTexts(shelf->model()->root()), (QStringList{QStringLiteral("玄幻"), QStringLiteral("历史")}));

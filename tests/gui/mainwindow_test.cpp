@@ -100,7 +100,7 @@ void MainWindowTest::clickingTheFrontTabDoesNothing() {
   QCOMPARE(w.webem()->page()->requestedUrl().toString(),
            QStringLiteral("http://127.0.0.1:1/tomeloft/tmlf_bookweb.php"));
   QSignalSpy loads(w.webem(), &QWebEngineView::loadStarted);
-  QSignalSpy panes(&w, &gui::MainWindow::activePaneChanged);
+  QSignalSpy panes(&w.events(), &gui::ShellEvents::activePaneChanged);
   QTest::mouseClick(w.tabButton(1), Qt::LeftButton);
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();

@@ -4,14 +4,20 @@
 
 namespace tml::gui {
 
-QAction* CommandTable::add(const QString& id, const QString& caption, bool enabled) {
-  if (QAction* existing = m_actions.value(id)) return existing;
-  auto* a = new QAction(caption, this);
-  a->setObjectName(id);
-  a->setEnabled(enabled);
-  m_actions.insert(id, a);
-  m_order << id;
-  return a;
+CommandTable::CommandTable(QObject* parent) : QObject(parent) {
+  for (std::size_t i = 0; i < m_actions.size(); ++i) {
+    const CommandInfo& info = commandInfo(static_cast<Command>(i));
+    auto* a = new QAction(QString::fromUtf8(info.caption), this);
+    a->setObjectName(QString::fromLatin1(info.id));
+    a->setEnabled(info.enabled);
+    m_actions[i] = a;
+  }
+}
+
+QAction* CommandTable::get(Command c) const {
+  const auto i = static_cast<std::size_t>(c);
+  Q_ASSERT(i < m_actions.size());
+  return m_actions[i];
 }
 
 }  // namespace tml::gui

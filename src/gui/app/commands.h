@@ -1,28 +1,26 @@
 #pragma once
 
-#include <QHash>
 #include <QObject>
-#include <QStringList>
+#include <array>
+
+#include "app/command_ids.h"
 
 class QAction;
 
 namespace tml::gui {
 
-// The commands of menus and toolbar by stable id. A command is created once
-// and shared by every menu and button that shows it.
+// The commands of menus and toolbar. A command is created once and shared by
+// every menu and button that shows it.
 class CommandTable : public QObject {
   Q_OBJECT
  public:
-  using QObject::QObject;
+  // Creates every command, enabled where its work is built in.
+  explicit CommandTable(QObject* parent);
 
-  // Creates the command; enabled says whether its work exists yet.
-  QAction* add(const QString& id, const QString& caption, bool enabled = true);
-  QAction* get(const QString& id) const { return m_actions.value(id); }
-  QStringList ids() const { return m_order; }
+  QAction* get(Command c) const;
 
  private:
-  QHash<QString, QAction*> m_actions;
-  QStringList m_order;
+  std::array<QAction*, static_cast<std::size_t>(Command::Count)> m_actions{};
 };
 
 }  // namespace tml::gui

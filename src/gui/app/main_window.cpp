@@ -52,6 +52,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
   trayAvailable = [this] { return m_options.showTray && QSystemTrayIcon::isSystemTrayAvailable(); };
   m_settings = std::make_unique<settings::SettingsTable>(m_options.paths.settingsFile(), m_options.keyFile);
   m_serviceBase = QString::fromStdString(app::serviceBaseUrl(m_options.paths.installFile()));
+  m_events = new ShellEvents(this);
   m_hotKeys = new GlobalHotKeys(this);
   connect(m_hotKeys, &GlobalHotKeys::activated, this, &MainWindow::hotKeyActivated);
 
@@ -232,6 +233,7 @@ void MainWindow::buildLayout() {
     auto* field = new QLabel(m_downsb);
     field->setObjectName(QStringLiteral("downsb%1").arg(i));
     m_downsb->addWidget(field, i == 0 ? 0 : 1);
+    m_statusFields << field;
   }
   layout->addWidget(m_downsb);
   layout->addWidget(buildBottomBar());
@@ -249,14 +251,24 @@ MainWindow::~MainWindow() {
   m_tray->remove();
 }
 
-QAction* MainWindow::command(const QString& id) const { return m_commands ? m_commands->get(id) : nullptr; }
+QAction* MainWindow::command(Command c) const { return m_commands->get(c); }
 
-QStringList MainWindow::commandIds() const { return m_commands->ids(); }
+QString MainWindow::searchKey() const { return m_skey->text(); }
+
+void MainWindow::setTitleText(const QString& text) { m_titlel->setText(text); }
+
+void MainWindow::setStatusText(int field, const QString& text) {
+  if (auto* label = m_statusFields.value(field)) label->setText(text);
+  bool any = false;
+  for (QLabel* l : m_statusFields) any = any || !l->text().isEmpty();
+  m_downsb->setVisible(any);
+}
 
 QList<QToolButton*> MainWindow::toolbarButtons() const { return m_toolButtons; }
 
 void MainWindow::setCurrentBook(library::Id id, const QString& name, ShelfNode* node) {
   m_currentBook = {id, name, node};
+  Q_EMIT m_events->currentBookChanged(id);
   QToolButton* tab = m_tabs[3];
   tab->setText(name);
   tab->setFixedWidth(7 * app::gbkLength(name.toStdString()) + 24);
@@ -300,7 +312,7 @@ void MainWindow::topbpClick(int pane) {
     if (m_chapters->latestModel()->size() == 0) m_chapters->drawnewdlv();
     if (m_newdlv->selectedRow() < 0 && m_chapters->latestModel()->size() > 0) m_newdlv->selectOnly(0);
   }
-  Q_EMIT activePaneChanged(pane);
+  Q_EMIT m_events->activePaneChanged(pane);
 }
 
 void MainWindow::showServicePage() {

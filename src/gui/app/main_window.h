@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/close_policy.h"
+#include "app/feature_shell.h"
 #include "app/pane_rules.h"
 #include "app/startup_sequence.h"
 #include "fs/app_paths.h"
@@ -50,38 +51,7 @@ class GlobalHotKeys;
 class MessageWindow;
 class TrayController;
 class WebPage;
-struct ShelfNode;
-
-// The book open in the pane "当前阅读"; id 0 when none is.
-struct CurrentBook {
-  library::Id id = 0;
-  QString name;
-  ShelfNode* node = nullptr;
-  bool isOpen() const { return id != 0; }
-};
-
-// The dialogs that hideforms closes, in the order it closes them. Windows of
-// other features register themselves at their place with registerDialog.
-enum class DialogSlot {
-  AddBook,
-  SearchRules,
-  Login,
-  Category,
-  Options,
-  ReadTemplate,
-  ChapterEditor,
-  About,
-  ResizeOutline,
-  SkinManager,
-  NetShelf,
-  ChapterAttributes,
-  Close,
-  Question,
-  Notice,
-  Count
-};
-
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public FeatureShell {
   Q_OBJECT
  public:
   struct Options {
@@ -99,22 +69,34 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(Options options, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // Every toolbar and menu command by a stable English id ("update",
-  // "deleteBook", "markRead"...). Commands whose work is not built yet are
-  // present and disabled. Null for an unknown id.
-  QAction* command(const QString& id) const;
-  QStringList commandIds() const;
-
-  // --- what the other features work with ---
-  settings::SettingsTable& settings() { return *m_settings; }
-  const fs::AppPaths& paths() const { return m_options.paths; }
-  // The library connection of the user-interface thread; null when it could
-  // not be opened (or before the first timer tick).
-  library::LibraryDb* db() const { return m_db.get(); }
+  // --- the feature shell ---
+  QWidget* window() override { return this; }
+  ShellEvents& events() override { return *m_events; }
+  void tsxx(const QString& text) override;
+  bool qrxx(const QString& text) override;
+  void setStatusText(int field, const QString& text) override;
+  const CurrentBook& currentBook() const override { return m_currentBook; }
+  int activepane() const override { return m_activepane; }
+  library::LibraryDb* db() const override { return m_db.get(); }
+  settings::SettingsTable& settings() override { return *m_settings; }
+  const fs::AppPaths& paths() const override { return m_options.paths; }
   // The site rules loaded at start-up (empty until then).
-  rules::SiteRuleStore& siteRules() { return *m_siteRules; }
+  rules::SiteRuleStore& siteRules() override { return *m_siteRules; }
+  QString serviceAddress(const QString& page) const override { return m_serviceBase + page; }
+  app::StartupSequence& startupSequence() override { return m_startup; }
+  QAction* command(Command c) const override;
+  void registerDialog(DialogSlot slot, QWidget* dialog) override;
+  QString searchKey() const override;
+  void setTitleText(const QString& text) override;
+  QSlider* volumeSlider() override { return m_voicevolume; }
+  QLabel* speechStatusLabel() override { return m_nowreadxx; }
+
+  // By stable English id, for tests; null for an unknown id.
+  QAction* command(const QString& id) const {
+    const auto c = commandById(id);
+    return c ? command(*c) : nullptr;
+  }
   QString serviceBaseUrl() const { return m_serviceBase; }
-  QString serviceAddress(const QString& page) const { return m_serviceBase + page; }
 
   QWebEngineView* webem() const { return m_webem; }
   WebPage* webPage() const { return m_webPage; }
@@ -136,10 +118,6 @@ class MainWindow : public QMainWindow {
   GlobalHotKeys* hotKeys() const { return m_hotKeys; }
   TrayController* tray() const { return m_tray; }
   CloseDialog* closeDialog() const { return m_closeDialog; }
-  app::StartupSequence& startupSequence() { return m_startup; }
-
-  int activepane() const { return m_activepane; }
-  CurrentBook& currentBook() { return m_currentBook; }
   // Opening a book (viewbook) sets CurrentBook and shows the tab "当前阅读"
   // with the book's name, 7 pixels a GBK byte plus 24 wide.
   void setCurrentBook(library::Id id, const QString& name, ShelfNode* node);
@@ -147,9 +125,6 @@ class MainWindow : public QMainWindow {
   void delbcheckvm(library::Id bookId);
   bool downloadRunning() const;
 
-  // Message windows: the only way the program shows a message.
-  void tsxx(const QString& text);
-  bool qrxx(const QString& text);
   MessageWindow* noticeWindow() const { return m_tsform; }
   MessageWindow* questionWindow() const { return m_qrform; }
 
@@ -172,7 +147,6 @@ class MainWindow : public QMainWindow {
   // there is a tray now; also after the options dialog is confirmed.
   void closeset();
   void endProgram();
-  void registerDialog(DialogSlot slot, QWidget* dialog);
   QWidget* registeredDialog(DialogSlot slot) const { return m_dialogs[static_cast<size_t>(slot)]; }
   void setCaptionWindow(QWidget* caption) { m_caption = caption; }
   // Opens an address in the default browser; anything but http(s) is ignored.
@@ -193,11 +167,6 @@ class MainWindow : public QMainWindow {
   // The deferred start-up steps (first tick of txtadvtime); public for tests
   // that do not wait for the timer.
   void runDeferredSteps();
-
- Q_SIGNALS:
-  void bookAdded(qint64 bookId);
-  void activePaneChanged(int pane);
-  void startupFinished();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -224,6 +193,7 @@ class MainWindow : public QMainWindow {
   QString m_serviceBase;
   app::StartupSequence m_startup;
 
+  ShellEvents* m_events = nullptr;
   CommandTable* m_commands = nullptr;
   QLabel* m_titlel = nullptr;
   QLineEdit* m_skey = nullptr;
@@ -239,6 +209,7 @@ class MainWindow : public QMainWindow {
   QWebEngineView* m_webem = nullptr;
   WebPage* m_webPage = nullptr;
   QStatusBar* m_downsb = nullptr;
+  QList<QLabel*> m_statusFields;
   QSlider* m_voicevolume = nullptr;
   QLabel* m_nowreadxx = nullptr;
   QLabel* m_txtadvlab = nullptr;

@@ -84,7 +84,7 @@ void MainWindow::txtadvtimeTick() {
 }
 
 void MainWindow::runDeferredSteps() {
-  if (m_startup.runOnce()) Q_EMIT startupFinished();
+  if (m_startup.runOnce()) Q_EMIT m_events->startupFinished();
 }
 
 void MainWindow::connectioncreat() {

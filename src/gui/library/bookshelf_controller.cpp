@@ -209,7 +209,7 @@ bool BookshelfController::newbook_do(const QString& bookname, const QString& aut
   m_view->selectNode(node);
   if (!m_window.downloadRunning() && m_window.startBookDownload)
     m_window.startBookDownload(*bookId, muluurl, node);
-  Q_EMIT m_window.bookAdded(*bookId);
+  Q_EMIT m_window.events().bookAdded(*bookId);
   closeRegisteredAddBook();
   return true;
 }

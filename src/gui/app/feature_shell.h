@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "app/command_ids.h"
+#include "library/library_types.h"
+
+class QAction;
+class QLabel;
+class QSlider;
+class QWidget;
+
+namespace tml::app {
+class StartupSequence;
+}
+namespace tml::fs {
+class AppPaths;
+}
+namespace tml::library {
+class LibraryDb;
+}
+namespace tml::rules {
+class SiteRuleStore;
+}
+namespace tml::settings {
+class SettingsTable;
+}
+
+namespace tml::gui {
+
+struct ShelfNode;
+
+// The book open in the pane "当前阅读"; id 0 when none is.
+struct CurrentBook {
+  library::Id id = 0;
+  QString name;
+  ShelfNode* node = nullptr;
+  bool isOpen() const { return id != 0; }
+};
+
+// The dialogs that hideforms closes, in the order it closes them. Windows of
+// features register themselves at their place with registerDialog.
+enum class DialogSlot {
+  AddBook,
+  SearchRules,
+  Login,
+  Category,
+  Options,
+  ReadTemplate,
+  ChapterEditor,
+  About,
+  ResizeOutline,
+  SkinManager,
+  NetShelf,
+  ChapterAttributes,
+  Close,
+  Question,
+  Notice,
+  Count
+};
+
+// What happens to the library and the window, for every feature that wants
+// to follow it. Whoever changes the library emits the matching signal after
+// the change is stored.
+class ShellEvents : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+
+ Q_SIGNALS:
+  void bookAdded(qint64 bookId);
+  // Name, address, category, author or read state of the book changed.
+  void bookChanged(qint64 bookId);
+  void bookDeleted(qint64 bookId);
+  // Chapters were added, deleted, reordered, renamed or marked.
+  void chaptersChanged(qint64 bookId);
+  void downloadStateChanged(qint64 bookId, bool running);
+  void currentBookChanged(qint64 bookId);
+  void activePaneChanged(int pane);
+  void startupFinished();
+};
+
+// The one interface through which a feature (src/gui/<feature>) uses the
+// main window. A feature never reaches another feature's widgets; features
+// that work together are handed each other's objects when installed.
+class FeatureShell {
+ public:
+  virtual ~FeatureShell() = default;
+
+  // The parent of the feature's windows.
+  virtual QWidget* window() = 0;
+  virtual ShellEvents& events() = 0;
+
+  // Message windows: the only way the program shows a message.
+  virtual void tsxx(const QString& text) = 0;
+  virtual bool qrxx(const QString& text) = 0;
+  // The status line under the panes: field 0 is the short left one, field 1
+  // the rest. The line shows while any field holds text.
+  virtual void setStatusText(int field, const QString& text) = 0;
+
+  virtual const CurrentBook& currentBook() const = 0;
+  virtual int activepane() const = 0;
+
+  // The library connection of the user-interface thread; null when it could
+  // not be opened (or before the deferred start-up steps ran).
+  virtual library::LibraryDb* db() const = 0;
+  virtual settings::SettingsTable& settings() = 0;
+  virtual const fs::AppPaths& paths() const = 0;
+  virtual rules::SiteRuleStore& siteRules() = 0;
+  virtual QString serviceAddress(const QString& page) const = 0;
+  virtual app::StartupSequence& startupSequence() = 0;
+
+  virtual QAction* command(Command c) const = 0;
+  // Enables the command and runs work when it is triggered, as long as
+  // context lives.
+  QAction* provide(Command c, QObject* context, std::function<void()> work);
+  virtual void registerDialog(DialogSlot slot, QWidget* dialog) = 0;
+
+  // Places in the window that belong to one feature.
+  virtual QString searchKey() const = 0;               // the title row's search box
+  virtual void setTitleText(const QString& text) = 0;  // the title row's label
+  virtual QSlider* volumeSlider() = 0;                 // bottom bar, speech
+  virtual QLabel* speechStatusLabel() = 0;             // bottom bar, speech
+};
+
+}  // namespace tml::gui
