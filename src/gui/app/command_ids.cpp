@@ -112,7 +112,7 @@ constexpr CommandInfo kCommands[] = {
     {"captionToggle", "显示/隐藏 朗读字幕", false},
     {"captionLock", "锁定/解锁 朗读字幕", false},
     {"speechSettings", "朗读配置", false},
-    {"volumeToggle", "朗读音量", true},
+    {"volumeToggle", "朗读音量", false},
 };
 static_assert(std::size(kCommands) == static_cast<std::size_t>(Command::Count));
 

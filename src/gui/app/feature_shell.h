@@ -80,6 +80,8 @@ class ShellEvents : public QObject {
   void currentBookChanged(qint64 bookId);
   void activePaneChanged(int pane);
   void startupFinished();
+  // The boss key is hiding the whole program (reading aloud may pause).
+  void bossHiding();
 };
 
 // The one interface through which a feature (src/gui/<feature>) uses the
@@ -123,6 +125,9 @@ class FeatureShell {
   virtual void setTitleText(const QString& text) = 0;  // the title row's label
   virtual QSlider* volumeSlider() = 0;                 // bottom bar, speech
   virtual QLabel* speechStatusLabel() = 0;             // bottom bar, speech
+  // The caption window: hidden with the program, shown again with it when
+  // showcaption is "1".
+  virtual void setCaptionWindow(QWidget* caption) = 0;
 };
 
 }  // namespace tml::gui

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "reader/reader_install.h"
 #include "search/add_book_install.h"
+#include "speech/speech_install.h"
 
 namespace tml::gui {
 
@@ -10,6 +11,7 @@ void installFeatures(MainWindow& window) {
   // One line per feature, in the order their start-up steps must run.
   const ReaderFeatures reader = installReader(window);
   installAddBook(window, reader.reader);
+  installSpeech(window, window.bookshelf(), window.chapters());
 }
 
 }  // namespace tml::gui

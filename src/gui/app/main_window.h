@@ -148,14 +148,13 @@ class MainWindow : public QMainWindow, public FeatureShell {
   void closeset();
   void endProgram();
   QWidget* registeredDialog(DialogSlot slot) const { return m_dialogs[static_cast<size_t>(slot)]; }
-  void setCaptionWindow(QWidget* caption) { m_caption = caption; }
+  void setCaptionWindow(QWidget* caption) override { m_caption = caption; }
   // Opens an address in the default browser; anything but http(s) is ignored.
   static bool openInBrowser(const QString& address);
 
-  // Hooks of other features: the download worker and reading aloud.
+  // Hooks of other features: the download worker.
   std::function<void(library::Id bookId, const QString& muluurl, ShelfNode* node)> startBookDownload;
   std::function<void()> stopDownload;
-  std::function<bool()> speechPlaying;
   // Ends the program; tests replace it to watch the program end.
   std::function<void()> quitProgram;
   // Whether the desktop has a system tray that shows our icon, asked whenever

@@ -171,7 +171,6 @@ void MainWindow::wireCommands() {
       showMaximized();
   });
   on("closeb", [this] { closeb(); });
-  on("volumeToggle", [this] { m_voicevolume->setVisible(m_voicevolume->isHidden()); });
 
   BookshelfController* shelf = m_bookshelf;
   on("newBook", [shelf] { shelf->newBookCommand(); });

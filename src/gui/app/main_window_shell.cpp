@@ -120,10 +120,7 @@ void MainWindow::bossKey() {
     return;
   }
   m_bosshidden = true;
-  QAction* playPause = command(QStringLiteral("speechPlayPause"));
-  if (m_settings->get(settings::bossstop) == "1" && speechPlaying && speechPlaying() &&
-      playPause->isEnabled())
-    playPause->trigger();
+  Q_EMIT m_events->bossHiding();
   hideforms();
   m_tray->remove();
 }

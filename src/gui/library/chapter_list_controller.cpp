@@ -112,6 +112,10 @@ void ChapterListController::zjrschange(library::Id bookId, library::Id zhangjieI
   auto current = db->readState(bookId, zhangjieId);
   if (!current || *current == state) return;
   if (!db->setReadState(bookId, zhangjieId, state)) return;
+  zjrschangeshow(bookId, zhangjieId, state);
+}
+
+void ChapterListController::zjrschangeshow(library::Id bookId, library::Id zhangjieId, int state) {
   if (m_window.currentBook().id == bookId) {
     if (int r = getzjTListItem(zhangjieId); r >= 0) m_mulu->setRead(r, state == 1);
   }

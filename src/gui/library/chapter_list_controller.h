@@ -33,6 +33,9 @@ class ChapterListController : public QObject {
   int getzjlt(ChapterView* list, const QString& where) const;
 
   void zjrschange(library::Id bookId, library::Id zhangjieId, int state);
+  // A chapter's read state was stored (by zjrschange or by another
+  // operation): the lists and the book's unread count show it.
+  void zjrschangeshow(library::Id bookId, library::Id zhangjieId, int state);
   void zjrschangeview(library::Id bookId, int state);
   void mulubiaoj(int mode);
   void zjmove(int s, int t);
