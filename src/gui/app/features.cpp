@@ -1,9 +1,12 @@
 #include "app/features.h"
 
+#include <QCoreApplication>
+
 #include "app/main_window.h"
 #include "reader/reader_install.h"
 #include "search/add_book_install.h"
 #include "speech/speech_install.h"
+#include "update/update_checker.h"
 
 namespace tml::gui {
 
@@ -12,6 +15,7 @@ void installFeatures(MainWindow& window) {
   const ReaderFeatures reader = installReader(window);
   installAddBook(window, reader.reader);
   installSpeech(window, window.bookshelf(), window.chapters());
+  installUpdate(window, QCoreApplication::applicationDirPath().toStdString());
 }
 
 }  // namespace tml::gui

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <filesystem>
+
+namespace tml::gui {
+
+class FeatureShell;
+
+// The main program's side of updates: the start-up steps upup (a newer
+// updater) and checkup (a newer program), and the menu command "检测更新".
+// Requests run beside the window; questions and notices come on the window's
+// thread. A yes to a new version starts the updater and ends the program.
+//
+// An installed copy is updated by the system's package manager: it runs no
+// update steps and "检测更新" says so.
+class UpdateChecker : public QObject {
+  Q_OBJECT
+ public:
+  // exeDir: the folder of the running program, which tells a portable copy
+  // from an installed one.
+  UpdateChecker(FeatureShell& shell, std::filesystem::path exeDir);
+
+  bool installedCopy() const { return m_installed; }
+  void upup();
+  void checkup(bool askedByUser);
+
+ private:
+  FeatureShell& m_shell;
+  bool m_installed;
+  bool m_checking = false;
+  bool m_userAsked = false;
+};
+
+// Adds the start-up steps (upup; checkup when autoup is "1") and the menu
+// command "检测更新".
+UpdateChecker* installUpdate(FeatureShell& shell, const std::filesystem::path& exeDir);
+
+}  // namespace tml::gui
