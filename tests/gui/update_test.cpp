@@ -126,21 +126,22 @@ void UpdateTest::startUpStepsRunBesideTheWindow() {
 
   test::ModalResponder responder;
   responder.answers = {false};
-  // The window keeps handling events while the steps wait for the service.
+  // The window keeps handling events while the steps wait for the service
+  // (with autoup "0" no question runs an event loop of its own).
+  c.window->settings().set(settings::autoup, "0");
   bool handled = false;
   QTimer::singleShot(0, [&] { handled = true; });
   c.window->runDeferredSteps();
   QVERIFY(handled);
   QCOMPARE(c.f.folder().read("update"), updater);
   QCOMPARE(c.stored("upvid"), std::string("3"));
-  // autoup defaults to "1": the silent check found the new version.
-  QCOMPARE(responder.messages, QStringList({text(update::kNewVersionQuestion)}));
+  QVERIFY(responder.messages.isEmpty());
 
-  // With autoup "0" there is no check at start-up.
-  Checking quiet("1.10");
-  quiet.window->settings().set(settings::autoup, "0");
-  quiet.window->runDeferredSteps();
-  QCOMPARE(responder.messages.size(), 1);
+  // autoup defaults to "1": the silent check at start-up finds the new version.
+  Checking checked("1.10");
+  checked.window->runDeferredSteps();
+  QCOMPARE(responder.messages, QStringList({text(update::kNewVersionQuestion)}));
+  QCOMPARE(checked.ended, 0);
 }
 
 void UpdateTest::anInstalledCopyLeavesUpdatesToThePackageManager() {
