@@ -336,6 +336,14 @@ void SpeechTest::captionGeometry() {
   QCOMPARE(c->toolbarPlace(), speech::ToolbarPlace::Above);
   QCOMPARE(r.stored(settings::captionleft), std::to_string(text.left()));
   QCOMPARE(r.stored(settings::captiontop), std::to_string(text.top()));
+  // Set up at the top of the screen, the toolbar starts below the text;
+  // setting up also ends a hover.
+  c->hoverStarted();
+  s.set(settings::captiontop, "0");
+  c->setcaption();
+  QVERIFY(!c->toolbarShown());
+  QCOMPARE(c->toolbarPlace(), speech::ToolbarPlace::Below);
+  QCOMPARE(c->y() + c->textPanel().top(), 0);
 
   // The line shown is the wrapped piece of the text that holds the word.
   const QString sentence = QString::fromStdString(kSentence);
@@ -383,6 +391,21 @@ void SpeechTest::screenshots() {
   shoot(QStringLiteral("decorated"), true, false);
   shoot(QStringLiteral("plain"), false, false);
   shoot(QStringLiteral("toolbar"), true, true);
+
+  // What the X server shows over another window, without a compositor.
+  QWidget desk;
+  desk.setStyleSheet(QStringLiteral("background: #3a6ea5"));
+  desk.setGeometry(c->screen()->geometry());
+  desk.show();
+  s.set(settings::captionwidth, "700");
+  c->setcaption();
+  c->setText(kSentence);
+  c->showWordAt(3);
+  c->raise();
+  QTest::qWait(300);
+  c->screen()
+      ->grabWindow(0, c->x(), c->y(), c->width(), c->height())
+      .save(dir + QStringLiteral("/h3-caption-screen.png"));
 }
 
 }  // namespace

@@ -128,6 +128,7 @@ void CaptionWindow::buildToolbar() {
 void CaptionWindow::setcaption() {
   const settings::SettingsTable& s = m_settings;
   m_setUp = false;
+  endHover();
   hide();
   if (auto w = number(s, settings::captionwidth)) resize(core::captionWidth(*w), height());
 
@@ -147,13 +148,17 @@ void CaptionWindow::setcaption() {
   m_shadeColor = colour(s, settings::shadecolor);
   if (auto t = number(s, settings::shadetype); t && *t >= 0 && *t <= 5) m_shadeType = *t;
 
+  auto left = number(s, settings::captionleft);
+  auto top = number(s, settings::captiontop);
+  // A caption at the top of the screen keeps its toolbar below the text, where
+  // it can be reached, as a drag to the top would put it.
+  const int textTop = top ? *top : y() + textPanel().top();
+  m_place = textTop - core::kCaptionToolbarPanelHeight <= 0 ? ToolbarPlace::Below : ToolbarPlace::Above;
   // The height follows the content: the toolbar's room and one line of text.
   setFixedHeight(core::kCaptionToolbarPanelHeight + textPanelHeight());
   placeParts();
   changecaplen();
   const QRect tp = textPanel();
-  auto left = number(s, settings::captionleft);
-  auto top = number(s, settings::captiontop);
   move(left ? *left - tp.left() : x(), top ? *top - tp.top() : y());
   if (s.get(settings::showcaption) == "1") show();
   updateMask();
