@@ -10,6 +10,7 @@
 class QAction;
 class QLabel;
 class QSlider;
+class QTreeView;
 class QWidget;
 
 namespace tml::app {
@@ -123,6 +124,10 @@ class FeatureShell {
   virtual void setTitleText(const QString& text) = 0;  // the title row's label
   virtual QSlider* volumeSlider() = 0;                 // bottom bar, speech
   virtual QLabel* speechStatusLabel() = 0;             // bottom bar, speech
+  virtual QTreeView* rankingsView() = 0;               // left pane of "小说榜单", account
+  virtual QLabel* noticeLabel() = 0;                   // bottom bar's notice line, account
+  // Shows an address in the embedded browser (the rankings pages), account.
+  virtual void showPage(const QString& address) = 0;
 };
 
 }  // namespace tml::gui

@@ -1,5 +1,6 @@
 #include "app/features.h"
 
+#include "account/account_feature.h"
 #include "app/main_window.h"
 #include "reader/reader_install.h"
 #include "search/add_book_install.h"
@@ -10,6 +11,7 @@ void installFeatures(MainWindow& window) {
   // One line per feature, in the order their start-up steps must run.
   const ReaderFeatures reader = installReader(window);
   installAddBook(window, reader.reader);
+  installAccount(window, window.bookshelf());
 }
 
 }  // namespace tml::gui
