@@ -35,7 +35,7 @@ NetShelfWindow::NetShelfWindow(AccountFeature& feature, FeatureShell& shell)
   setObjectName(QStringLiteral("Twebstack"));
   setWindowTitle(QStringLiteral("我的网络书架"));
   setModal(true);
-  resize(640, 420);
+  resize(600, 420);
 
   m_model = new NetShelfModel(m_list, this);
   m_view = new NetShelfView(this);
