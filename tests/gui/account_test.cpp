@@ -342,7 +342,8 @@ void AccountTest::netShelfWindowEditsAndSaves() {
                  QStringList({QStringLiteral("甲书/作者甲/书库"), QStringLiteral("乙书/作者乙/书库")}));
     auto* view = s.shelfWindow()->view();
     QCOMPARE(view->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("下载地址"));
-    QCOMPARE(view->header()->sectionSize(3), 144);
+    for (int c = 0; c < 3; ++c) QCOMPARE(view->header()->sectionSize(c), 100);
+    QVERIFY(view->header()->sectionSize(3) >= 144);
     shot(d, "account-netshelf.png");
     // Deleting without "保存" changes only the window's copy.
     view->model()->setData(view->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);

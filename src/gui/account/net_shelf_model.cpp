@@ -86,7 +86,8 @@ NetShelfView::NetShelfView(QWidget* parent) : RowMoveView(NetShelfModel::kMimeTy
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   header()->setSectionsClickable(true);
   header()->setSortIndicatorShown(false);
-  header()->setStretchLastSection(false);
+  // The address column takes what the window has left.
+  header()->setStretchLastSection(true);
   // A tree view draws no grid; cell borders give the list its lines.
   setStyleSheet(
       QStringLiteral("QTreeView::item { border-right: 1px solid #d8d8d8; "

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -109,6 +110,11 @@ void NetShelfWindow::showEvent(QShowEvent* event) {
 void NetShelfWindow::refresh() {
   if (m_feature.busy() || !m_feature.checklogin()) return;
   m_list.clear();
+  {
+    // A fresh list has no ticks, so neither has "全选".
+    const QSignalBlocker quiet(m_tickAll);
+    m_tickAll->setChecked(false);
+  }
   redraw();
   const auto ep = m_feature.endpoint();
   const std::string name = m_feature.account().name();
