@@ -19,6 +19,7 @@ constexpr CommandInfo kCommands[] = {
     {"closeb", "关闭", true},
     // main menu
     {"login", "用户登录", false},
+    {"logout", "退出登录", false},
     {"netShelf", "访问网络书架", false},
     {"uploadShelf", "上传本地书架", false},
     {"downloadShelf", "下载网络书架", false},

@@ -18,6 +18,7 @@ enum class Command {
   closeb,
   // main menu
   login,
+  logout,
   netShelf,
   uploadShelf,
   downloadShelf,

@@ -10,6 +10,7 @@
 class QAction;
 class QLabel;
 class QSlider;
+class QTreeView;
 class QWidget;
 
 namespace tml::app {
@@ -128,6 +129,10 @@ class FeatureShell {
   // The caption window: hidden with the program, shown again with it when
   // showcaption is "1".
   virtual void setCaptionWindow(QWidget* caption) = 0;
+  virtual QTreeView* rankingsView() = 0;               // left pane of "小说榜单", account
+  virtual QLabel* noticeLabel() = 0;                   // bottom bar's notice line, account
+  // Shows an address in the embedded browser (the rankings pages), account.
+  virtual void showPage(const QString& address) = 0;
 };
 
 }  // namespace tml::gui

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "account/account_feature.h"
 #include "app/main_window.h"
 #include "reader/reader_install.h"
 #include "search/add_book_install.h"
@@ -16,6 +17,7 @@ void installFeatures(MainWindow& window) {
   installAddBook(window, reader.reader);
   installSpeech(window, window.bookshelf(), window.chapters());
   installUpdate(window, QCoreApplication::applicationDirPath().toStdString());
+  installAccount(window, window.bookshelf());
 }
 
 }  // namespace tml::gui

@@ -83,6 +83,31 @@ void drawPage(QPainter& p, bool read) {
 void drawUnread(QPainter& p) { drawPage(p, false); }
 void drawRead(QPainter& p) { drawPage(p, true); }
 
+void drawRankingRoot(QPainter& p) {
+  p.setPen(QPen(QColor(0xa8, 0x7a, 0x16), 1));
+  p.setBrush(QColor(0xf4, 0xc4, 0x42));
+  p.drawPolygon(QPolygonF({{3, 2}, {13, 2}, {12, 7}, {8, 10}, {4, 7}}));
+  p.drawRect(QRectF(7, 10, 2, 3));
+  p.drawRect(QRectF(4.5, 13, 7, 1.8));
+}
+
+void drawRankingGroup(QPainter& p) {
+  p.setPen(QPen(QColor(0x2f, 0x5d, 0x8a), 1));
+  p.setBrush(QColor(0xdc, 0xe9, 0xf7));
+  p.drawRect(QRectF(1.5, 1.5, 13, 13));
+  p.setPen(QPen(QColor(0x2f, 0x5d, 0x8a), 1.4));
+  for (double y : {5.0, 8.0, 11.0}) p.drawLine(QPointF(4, y), QPointF(12, y));
+}
+
+void drawRankingLink(QPainter& p, QColor colour) {
+  p.setPen(QPen(colour.darker(150), 1));
+  p.setBrush(colour);
+  p.drawPolygon(QPolygonF({{4, 2}, {12, 2}, {12, 14}, {8, 10.5}, {4, 14}}));
+}
+
+void drawRankingLinkIdle(QPainter& p) { drawRankingLink(p, QColor(0x3d, 0x7e, 0xc9)); }
+void drawRankingLinkSelected(QPainter& p) { drawRankingLink(p, QColor(0xd9, 0x4f, 0x3d)); }
+
 void drawApp(QPainter& p) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0x2f, 0x5d, 0x8a));
@@ -112,10 +137,13 @@ void drawQuestion(QPainter& p) { drawBadge(p, QColor(0x2f, 0x9f, 0x5a), "?"); }
 }  // namespace
 
 const QIcon& listIcon(int number) {
-  static const std::array<QIcon, 6> icons = {paint(drawShelf),        paint(drawFolder), paint(drawBookIdle),
-                                             paint(drawBookUpdating), paint(drawUnread), paint(drawRead)};
+  static const std::array<QIcon, 10> icons = {paint(drawShelf),           paint(drawFolder),
+                                              paint(drawBookIdle),        paint(drawBookUpdating),
+                                              paint(drawUnread),          paint(drawRead),
+                                              paint(drawRankingRoot),     paint(drawRankingGroup),
+                                              paint(drawRankingLinkIdle), paint(drawRankingLinkSelected)};
   static const QIcon none;
-  return number >= 0 && number < 6 ? icons[static_cast<size_t>(number)] : none;
+  return number >= 0 && number < static_cast<int>(icons.size()) ? icons[static_cast<size_t>(number)] : none;
 }
 
 const QIcon& appIcon() {

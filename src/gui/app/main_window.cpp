@@ -313,8 +313,10 @@ void MainWindow::topbpClick(int pane) {
 
 void MainWindow::showServicePage() {
   if (m_serviceBase.isEmpty()) return;
-  m_webem->load(QUrl(serviceAddress(
-      QString::fromLatin1(app::kBookWebPage.data(), static_cast<int>(app::kBookWebPage.size())))));
+  showPage(serviceAddress(
+      QString::fromLatin1(app::kBookWebPage.data(), static_cast<int>(app::kBookWebPage.size()))));
 }
+
+void MainWindow::showPage(const QString& address) { m_webem->load(QUrl(address)); }
 
 }  // namespace tml::gui

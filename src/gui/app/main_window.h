@@ -90,6 +90,9 @@ class MainWindow : public QMainWindow, public FeatureShell {
   void setTitleText(const QString& text) override;
   QSlider* volumeSlider() override { return m_voicevolume; }
   QLabel* speechStatusLabel() override { return m_nowreadxx; }
+  QTreeView* rankingsView() override { return m_toptree; }
+  QLabel* noticeLabel() override { return m_txtadvlab; }
+  void showPage(const QString& address) override;
 
   // By stable English id, for tests; null for an unknown id.
   QAction* command(const QString& id) const {

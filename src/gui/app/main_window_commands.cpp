@@ -107,7 +107,7 @@ void MainWindow::buildMenus() {
 
   auto* mainMenu = new QMenu(QStringLiteral("主菜单"), this);
   mainMenu->setObjectName(QStringLiteral("mainMenu"));
-  add(mainMenu, {"login", nullptr, "netShelf", "uploadShelf", "downloadShelf", "clearNetShelf", nullptr});
+  add(mainMenu, {"login", "logout", nullptr, "netShelf", "uploadShelf", "downloadShelf", "clearNetShelf", nullptr});
   mainMenu->addMenu(configMenu);
   add(mainMenu, {nullptr, "website", "problemReport", "guide", "speechGuide", nullptr, "checkUpdate", "about",
                  nullptr, "quit"});
