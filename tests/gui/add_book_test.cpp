@@ -17,6 +17,7 @@
 #include "reader/reader_install.h"
 #include "search/add_book_dialog.h"
 #include "search/add_book_install.h"
+#include "search/search_install.h"
 #include "support/gui_fixture.h"
 
 using namespace tml;
@@ -43,6 +44,7 @@ struct AddBookSetup {
     f.start();
     reader = gui::installReader(w());
     dialog = gui::installAddBook(w(), reader.reader);
+    gui::installSearch(w(), dialog);
     w().startBookDownload = [this](library::Id id, const QString& url, gui::ShelfNode*) {
       downloads.emplace_back(id, url);
     };
@@ -108,7 +110,8 @@ void AddBookTest::newModeAddsTheBookAndStartsItsDownload() {
                         QCOMPARE(s.dialog->windowTitle(), QStringLiteral("新增小说"));
                         QCOMPARE(s.field<QPushButton>("dob")->text(), QStringLiteral("确认添加"));
                         QVERIFY(s.field<QCheckBox>("downt")->isHidden());
-                        QVERIFY(!s.field<QPushButton>("sbb")->isEnabled());
+                        QVERIFY(s.field<QPushButton>("sbb")->isEnabled());
+                        QVERIFY(s.field<QPushButton>("searchConfig")->isEnabled());
                         QCOMPARE(s.field<QComboBox>("bookt")->currentText(), QStringLiteral("都市"));
                         QCOMPARE(s.field<QComboBox>("bookt")->count(), 2);
                         // Only web addresses are opened.

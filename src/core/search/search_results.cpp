@@ -34,6 +34,7 @@ void SearchResults::searchEnded(SearchId id) {
   if (m_current != id) return;
   m_left = "搜索结束！";
   m_caption = kSearch;
+  m_current.reset();
 }
 
 std::optional<SearchResults::PickedBook> SearchResults::pick(std::size_t row) const {

@@ -12,7 +12,9 @@ namespace tml::search {
 // The add-book dialog's search half without widgets: the result rows, the two
 // status fields and the search button's caption, changed by the notices of
 // the search it started. Notices of any other search id are stale (queued
-// before a new search began) and change nothing.
+// before a new search began) and change nothing; so are notices of the
+// current search once it has ended, which lets a window that stops a search
+// apply the end at once and drop what the workers had queued before it.
 class SearchResults {
  public:
   static constexpr std::string_view kSearch = "搜索";
@@ -35,8 +37,11 @@ class SearchResults {
   void searchHit(SearchId id, const SearchHit& hit);
   // "当前已搜索完 " + wn + " ……" and "共有 n 条记录".
   void siteFinished(SearchId id, const std::string& siteName);
-  // "搜索结束！" and caption "搜索".
+  // "搜索结束！" and caption "搜索"; later notices of this search are ignored.
   void searchEnded(SearchId id);
+  // The search that notices are applied for; none before the first start
+  // and once it has ended.
+  std::optional<SearchId> current() const { return m_current; }
 
   // What a double-click on a row puts into the fields.
   struct PickedBook {

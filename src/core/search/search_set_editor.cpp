@@ -116,7 +116,10 @@ std::optional<std::string> searchsetFromReply(std::string_view reply) {
   const auto close = reply.find(kClose);
   if (open == std::string_view::npos || close == std::string_view::npos || close < open + kOpen.size())
     return "";
-  const std::string_view body = reply.substr(open + kOpen.size(), close - open - kOpen.size());
+  return selectionFileText(reply.substr(open + kOpen.size(), close - open - kOpen.size()));
+}
+
+std::string selectionFileText(std::string_view body) {
   std::string out;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= body.size(); ++i) {

@@ -67,5 +67,8 @@ class SearchSetEditor {
 // between the first "<searchset>" and the first "</searchset>", empty when
 // either is missing.
 std::optional<std::string> searchsetFromReply(std::string_view reply);
+// The same for a selection already taken out of a reply: its lines (split at
+// CR LF, CR or LF) each ended by CR LF; no line for a trailing break.
+std::string selectionFileText(std::string_view text);
 
 }  // namespace tml::search

@@ -6,6 +6,8 @@
 #include "app/main_window.h"
 #include "reader/reader_install.h"
 #include "search/add_book_install.h"
+#include "search/search_install.h"
+#include "search/search_set_dialog.h"
 #include "speech/speech_install.h"
 #include "update/update_checker.h"
 
@@ -14,10 +16,15 @@ namespace tml::gui {
 void installFeatures(MainWindow& window) {
   // One line per feature, in the order their start-up steps must run.
   const ReaderFeatures reader = installReader(window);
-  installAddBook(window, reader.reader);
+  SearchSetDialog* searchRules = installSearch(window, installAddBook(window, reader.reader));
   installSpeech(window, window.bookshelf(), window.chapters());
   installUpdate(window, QCoreApplication::applicationDirPath().toStdString());
-  installAccount(window, window.bookshelf());
+  AccountFeature* account = installAccount(window, window.bookshelf());
+  // The search-rule editor's 上传/下载 need the login.
+  searchRules->setAccount({[account]() -> const account::Account* {
+                             return account->checklogin() ? &account->account() : nullptr;
+                           },
+                           [account] { account->loginFailed(); }});
 }
 
 }  // namespace tml::gui

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +19,8 @@
 #include "app/main_window.h"
 #include "library/bookshelf_controller.h"
 #include "library/bookshelf_model.h"
+#include "search/dialog_search.h"
+#include "search/search_set_dialog.h"
 
 namespace tml::gui {
 
@@ -33,11 +36,23 @@ AddBookDialog::AddBookDialog(MainWindow& window) : QDialog(&window), m_window(wi
   setObjectName(QStringLiteral("Tsbform"));
   setModal(true);
   buildLayout();
+  m_search = new DialogSearch(window, {m_srlv, m_status1, m_status2, m_sbb}, this);
+  connect(m_zhunqs, &QCheckBox::toggled, m_search, &DialogSearch::setExact);
+  connect(m_searchConfig, &QPushButton::clicked, this, [this] {
+    if (m_ruleEditor) m_ruleEditor->showModal();
+  });
   connect(m_open, &QToolButton::clicked, this, &AddBookDialog::openAddress);
   connect(m_sbb, &QPushButton::clicked, this, &AddBookDialog::sbbClick);
   connect(m_dob, &QPushButton::clicked, this, &AddBookDialog::confirm);
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_srlv, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { useResultRow(row); });
+}
+
+AddBookDialog::~AddBookDialog() = default;
+
+void AddBookDialog::setRuleEditor(SearchSetDialog* editor) {
+  m_ruleEditor = editor;
+  m_searchConfig->setEnabled(editor != nullptr);
 }
 
 void AddBookDialog::buildLayout() {
@@ -78,9 +93,7 @@ void AddBookDialog::buildLayout() {
   // Enter in the fields confirms; confirm itself does nothing until the
   // name, the category and the address are given.
   m_dob->setDefault(true);
-  // Searching the websites comes with the search rules; until then a book
-  // is added by its address.
-  m_sbb->setEnabled(false);
+  m_sbb->setAutoDefault(false);
   m_searchConfig->setEnabled(false);
 
   auto* fields = new QGridLayout;
@@ -152,6 +165,13 @@ void AddBookDialog::showEvent(QShowEvent* event) {
   m_bookn->setFocus(Qt::OtherFocusReason);
 }
 
+void AddBookDialog::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  // However the dialog goes away, a search it runs ends with it; a window
+  // system's minimising is no closing.
+  if (!event->spontaneous()) m_search->stop();
+}
+
 void AddBookDialog::sametype() {
   m_bookt->clear();
   if (ShelfNode* root = m_window.bookshelf()->model()->root())
@@ -201,14 +221,12 @@ void AddBookDialog::openProperties(ShelfNode* book) {
 void AddBookDialog::autoSearch(search::AutoSearch how) {
   if (how == search::AutoSearch::None) return;
   m_sbt->setCurrentIndex(how == search::AutoSearch::ByName ? 0 : 1);
-  // The search button is the one way a search starts; while searching is not
-  // available it stays disabled and newbook only prepares the search type.
-  if (m_sbb->isEnabled()) sbbClick();
+  sbbClick();
 }
 
 void AddBookDialog::sbbClick() {
-  // Starting and stopping a search belongs to the search controller, which
-  // plugs in here together with the search rules.
+  const auto type = m_sbt->currentIndex() == 1 ? search::SearchType::ByAuthor : search::SearchType::ByName;
+  m_search->click(type, m_bookn->text(), m_authorn->text(), m_zhunqs->isChecked());
 }
 
 void AddBookDialog::openAddress() {
@@ -231,11 +249,7 @@ void AddBookDialog::confirm() {
     shelf->newbook_do(name, author, 0, 0, url, category);
 }
 
-void AddBookDialog::appendResult(const QStringList& columns) {
-  const int row = m_srlv->rowCount();
-  m_srlv->insertRow(row);
-  for (int i = 0; i < 5 && i < columns.size(); ++i) m_srlv->setItem(row, i, new QTableWidgetItem(columns[i]));
-}
+void AddBookDialog::appendResult(const QStringList& columns) { DialogSearch::appendRow(m_srlv, columns); }
 
 void AddBookDialog::useResultRow(int row) {
   auto text = [this, row](int column) {

@@ -15,7 +15,9 @@ class QToolButton;
 
 namespace tml::gui {
 
+class DialogSearch;
 class MainWindow;
+class SearchSetDialog;
 struct ShelfNode;
 
 // Tsbform: the add-book dialog. In new mode it adds a book to a category of
@@ -26,6 +28,7 @@ class AddBookDialog : public QDialog {
   Q_OBJECT
  public:
   explicit AddBookDialog(MainWindow& window);
+  ~AddBookDialog() override;
 
   // newbook: prepares new mode with the five texts (each may be empty; exact
   // "1" turns the exact switch on) and shows the dialog modally.
@@ -38,9 +41,12 @@ class AddBookDialog : public QDialog {
 
   // One result row: book name, website, author, latest chapter, table-of-contents address.
   void appendResult(const QStringList& columns);
+  // The window of "搜索配置"; until it is given the button stays disabled.
+  void setRuleEditor(SearchSetDialog* editor);
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void buildLayout();
@@ -69,6 +75,8 @@ class AddBookDialog : public QDialog {
   QTableWidget* m_srlv = nullptr;
   QLabel* m_status1 = nullptr;
   QLabel* m_status2 = nullptr;
+  DialogSearch* m_search = nullptr;
+  SearchSetDialog* m_ruleEditor = nullptr;
 };
 
 }  // namespace tml::gui

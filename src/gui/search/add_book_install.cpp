@@ -1,7 +1,6 @@
 #include "search/add_book_install.h"
 
 #include <QAction>
-#include <QLineEdit>
 
 #include "app/main_window.h"
 #include "library/bookshelf_controller.h"
@@ -30,13 +29,6 @@ AddBookDialog* installAddBook(MainWindow& window, ChapterReader* chapterReader) 
   // The commands' work is the bookshelf's; they only wait for the dialog.
   for (const char* id : {"newBook", "newBookBar", "bookProperties", "bookPropertiesBar"})
     if (QAction* a = window.command(QString::fromLatin1(id))) a->setEnabled(true);
-  if (QAction* quick = window.command(QStringLiteral("quickSearch"))) {
-    quick->setEnabled(true);
-    QObject::connect(quick, &QAction::triggered, dialog, [&window, dialog] {
-      const QString key = window.skey()->text();
-      if (!key.isEmpty()) dialog->newbook(key, QString(), QString(), QString(), QString());
-    });
-  }
   return dialog;
 }
 

@@ -8,8 +8,8 @@ class MainWindow;
 
 // Adds the add-book dialog to the main window (owned by it) and opens it from
 // every place that adds a book or shows a book's properties: the "新增小说"
-// commands, "小说属性", the quick-search box and, when the reader is there,
-// the pages' addbook command.
+// commands, "小说属性" and, when the reader is there, the pages' addbook
+// command (the quick-search box is wired by installSearch).
 AddBookDialog* installAddBook(MainWindow& window, ChapterReader* chapterReader);
 
 }  // namespace tml::gui

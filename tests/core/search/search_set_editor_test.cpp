@@ -155,6 +155,14 @@ TEST(SearchResults, NoticesFillRowsAndStatusOfTheCurrentSearchOnly) {
   r.searchEnded(2);
   EXPECT_EQ(r.statusLeft(), "搜索结束！");
   EXPECT_EQ(r.caption(), "搜索");
+  // A window that stops a search ends it at once; what the workers queued
+  // before the stop, and the search's own end notice, change nothing.
+  r.searchHit(2, {"迟", "站", "者", "章", "w"});
+  r.siteFinished(2, "站");
+  r.searchEnded(2);
+  EXPECT_EQ(r.rows().size(), 1u);
+  EXPECT_EQ(r.statusLeft(), "搜索结束！");
+  EXPECT_EQ(r.statusRight(), "");
   ASSERT_TRUE(r.pick(0));
   EXPECT_EQ(r.pick(0)->muluUrl, "v");
   EXPECT_EQ(r.pick(1), std::nullopt);
