@@ -58,7 +58,8 @@ void onModal(std::function<void(W*)> f) {
 // Saves a screenshot for a person to look at when TML_SHOT_DIR is set.
 void shot(QWidget* w, const char* name) {
   if (!qEnvironmentVariableIsSet("TML_SHOT_DIR")) return;
-  QTest::qWait(300);
+  // Browser views paint some time after their page loaded.
+  QTest::qWait(1500);
   w->grab().save(qEnvironmentVariable("TML_SHOT_DIR") + QStringLiteral("/h7-") + QString::fromLatin1(name) +
                  QStringLiteral(".png"));
 }
@@ -136,7 +137,7 @@ class EditingTest : public QObject {
 void EditingTest::templateEditorPreviewsSavesAndLeavesBankAloneOnClose() {
   EditingSetup s;
   const std::string bank =
-      gbk("<html><head><style>\r\nbody{background:#FFFFFF;font-family:宋体;font-size:14px;color:#FFFFFF;"
+      gbk("<html><head><style>\r\nbody{background:#F7F3E8;font-family:宋体;font-size:14px;color:#F7F3E8;"
           "line-height:150%;font-weight:normal;}\r\n.bookname{font-family:黑体;font-size:20pt;color:#112233;"
           "line-height:130%;font-weight:bold;}\r\nhr{height:1pt;color:#FF9900;}\r\n</style></head>"
           "<body><div class=\"bookname\">[[title]]</div><hr><div>[[content]]</div></body></html>\r\n");

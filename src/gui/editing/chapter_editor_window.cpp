@@ -1,6 +1,7 @@
 #include "editing/chapter_editor_window.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QTextBlock>
@@ -8,6 +9,7 @@
 #include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "app/feature_shell.h"
 #include "editing/find_replace_dialog.h"
@@ -41,21 +43,26 @@ ChapterEditorWindow::ChapterEditorWindow(FeatureShell& shell, QWidget* parent)
   m_bar = new QToolBar(this);
   m_bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   QStyle* st = style();
+  // Icons from the desktop's theme; where it has none the button shows its
+  // caption alone rather than a picture that means something else.
+  const auto icon = [st](const char* theme, std::optional<QStyle::StandardPixmap> fallback) {
+    return QIcon::fromTheme(QString::fromLatin1(theme), fallback ? st->standardIcon(*fallback) : QIcon());
+  };
   struct Tool {
     const char* id;
     const char* hint;
-    QStyle::StandardPixmap icon;
+    QIcon icon;
     std::function<void()> work;
   };
   const Tool tools[] = {
-      {"save", "保存", QStyle::SP_DialogSaveButton, [this] { save(); }},
-      {"reload", "重置刷新", QStyle::SP_BrowserReload, [this] { reload(); }},
-      {"cut", "剪切", QStyle::SP_DialogDiscardButton, [this] { m_text->cut(); }},
-      {"copy", "复制", QStyle::SP_FileDialogDetailedView, [this] { m_text->copy(); }},
-      {"paste", "粘贴", QStyle::SP_DialogApplyButton, [this] { m_text->paste(); }},
-      {"back", "后退", QStyle::SP_ArrowBack, [this] { undoStep(); }},
-      {"forward", "前进", QStyle::SP_ArrowForward, [this] { undoStep(); }},
-      {"findReplace", "搜索替换", QStyle::SP_FileDialogContentsView,
+      {"save", "保存", icon("document-save", QStyle::SP_DialogSaveButton), [this] { save(); }},
+      {"reload", "重置刷新", icon("view-refresh", QStyle::SP_BrowserReload), [this] { reload(); }},
+      {"cut", "剪切", icon("edit-cut", std::nullopt), [this] { m_text->cut(); }},
+      {"copy", "复制", icon("edit-copy", std::nullopt), [this] { m_text->copy(); }},
+      {"paste", "粘贴", icon("edit-paste", std::nullopt), [this] { m_text->paste(); }},
+      {"back", "后退", icon("edit-undo", QStyle::SP_ArrowBack), [this] { undoStep(); }},
+      {"forward", "前进", icon("edit-redo", QStyle::SP_ArrowForward), [this] { undoStep(); }},
+      {"findReplace", "搜索替换", icon("edit-find-replace", QStyle::SP_FileDialogContentsView),
        [this] {
          // Beside the editor, so that it does not hide the text it finds.
          m_find->move(mapToGlobal(QPoint(width() - m_find->width() - 20, 60)));
@@ -63,10 +70,10 @@ ChapterEditorWindow::ChapterEditorWindow(FeatureShell& shell, QWidget* parent)
          m_find->raise();
          m_find->activateWindow();
        }},
-      {"quit", "退出", QStyle::SP_DialogCloseButton, [this] { close(); }},
+      {"quit", "退出", icon("window-close", QStyle::SP_DialogCloseButton), [this] { close(); }},
   };
   for (const Tool& t : tools) {
-    QAction* a = m_bar->addAction(st->standardIcon(t.icon), QString::fromUtf8(t.hint));
+    QAction* a = m_bar->addAction(t.icon, QString::fromUtf8(t.hint));
     a->setObjectName(QString::fromLatin1(t.id));
     a->setToolTip(QString::fromUtf8(t.hint));
     connect(a, &QAction::triggered, this, t.work);

@@ -1,6 +1,7 @@
 #include "editing/editing_controller.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <filesystem>
@@ -32,6 +33,20 @@ namespace {
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 std::filesystem::path localPath(const QString& file) { return std::filesystem::path(file.toStdString()); }
+
+// The file dialogs are Qt's own, so that they look the same everywhere and
+// speak Chinese in the parts the program labels itself.
+void prepareFileDialog(QFileDialog& dialog, const QString& objectName, bool save) {
+  dialog.setObjectName(objectName);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setDirectory(QDir::homePath());
+  dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("查找范围："));
+  dialog.setLabelText(QFileDialog::FileName, QStringLiteral("文件名："));
+  dialog.setLabelText(QFileDialog::FileType, QStringLiteral("文件类型："));
+  dialog.setLabelText(QFileDialog::Accept, save ? QStringLiteral("保存") : QStringLiteral("打开"));
+  dialog.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
+}
 
 }  // namespace
 
@@ -169,9 +184,7 @@ void EditingController::newChapter(bool insert) {
 void EditingController::importFile() {
   if (!m_shell.currentBook().isOpen()) return;
   QFileDialog dialog(m_shell.window(), QStringLiteral("导入本地文件"));
-  dialog.setObjectName(QStringLiteral("importDialog"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  prepareFileDialog(dialog, QStringLiteral("importDialog"), false);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilter(QStringLiteral("TXT文件(*.txt)"));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
@@ -210,11 +223,9 @@ void EditingController::makeebook(ShelfNode* node) {
     return;
   }
   QFileDialog dialog(m_shell.window(), QStringLiteral("制作电子书"));
-  dialog.setObjectName(QStringLiteral("ebookDialog"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  prepareFileDialog(dialog, QStringLiteral("ebookDialog"), true);
   // The overwrite question is the program's own, after the dialog.
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
   const QString txtFilter = QStringLiteral("TXT文件(*.txt)");
   const QString epubFilter = QStringLiteral("EPUB电子书(*.epub)");
   dialog.setNameFilters({txtFilter, epubFilter});
