@@ -7,10 +7,12 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWebEngineView>
 #include <filesystem>
 
@@ -62,6 +64,15 @@ void shot(QWidget* w, const char* name) {
   QTest::qWait(1500);
   w->grab().save(qEnvironmentVariable("TML_SHOT_DIR") + QStringLiteral("/h7-") + QString::fromLatin1(name) +
                  QStringLiteral(".png"));
+}
+
+// The whole screen, for menus that are windows of their own.
+void screenShot(const char* name) {
+  if (!qEnvironmentVariableIsSet("TML_SHOT_DIR")) return;
+  QTest::qWait(1500);
+  QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("TML_SHOT_DIR") +
+                                                       QStringLiteral("/h7-") + QString::fromLatin1(name) +
+                                                       QStringLiteral(".png"));
 }
 
 QAction* menuEntry(QMenu* menu, const QString& name) {
@@ -208,7 +219,24 @@ void EditingTest::bookmarksKeepOneRecordJumpAndDelete() {
   menus->drawshuqian();
   QCOMPARE(menu->actions().size(), 4);
   QCOMPARE(menu->actions()[3]->text(), QStringLiteral("第4章"));
-  shot(menu, "bookmark-menu");
+
+  // The toolbar button drops the menu down (on a window wide enough for the
+  // whole toolbar).
+  s.w().resize(1260, 800);
+  QTest::qWait(200);
+  QToolButton* button = nullptr;
+  for (QToolButton* b : s.w().toolbarButtons())
+    if (b->defaultAction() == s.w().command(gui::Command::bookmarks)) button = b;
+  QVERIFY(button && button->isVisible());
+  QCOMPARE(button->popupMode(), QToolButton::InstantPopup);
+  bool dropped = false;
+  QTimer::singleShot(100, [&] {
+    dropped = menu->isVisible();
+    screenShot("bookmark-menu");
+    menu->close();
+  });
+  button->showMenu();
+  QVERIFY(dropped);
 
   s.list()->selectOnly(4);
   QSignalSpy shown(s.reader.reader, &gui::ChapterReader::chapterShown);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QToolButton>
 
 #include "app/feature_shell.h"
 #include "library/chapter_list_controller.h"
@@ -49,6 +50,11 @@ BookmarkMenus::BookmarkMenus(FeatureShell& shell, ChapterListController& chapter
   // The button's menu arrow and the button itself both open the list.
   bookmarksCommand->setMenu(m_bookmarks);
   filtersCommand->setMenu(m_filters);
+  // The buttons that show these commands exist only to drop their list down.
+  for (QAction* command : {bookmarksCommand, filtersCommand}) {
+    for (QObject* o : command->associatedObjects())
+      if (auto* button = qobject_cast<QToolButton*>(o)) button->setPopupMode(QToolButton::InstantPopup);
+  }
   shell.provide(Command::bookmarks, this, [this] { m_bookmarks->popup(QCursor::pos()); });
   shell.provide(Command::filters, this, [this] { m_filters->popup(QCursor::pos()); });
 
