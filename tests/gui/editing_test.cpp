@@ -47,12 +47,15 @@ template <class W>
 void onModal(std::function<void(W*)> f) {
   auto* timer = new QTimer;
   timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, f] {
+  // Gives up after a minute, so that a test that failed before its window
+  // opened does not leave f to a later test.
+  auto ticks = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, f, ticks] {
     auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
-    if (!w || !w->isVisible()) return;
+    if ((!w || !w->isVisible()) && ++*ticks < 6000) return;
     timer->stop();
     timer->deleteLater();
-    f(w);
+    if (w && w->isVisible()) f(w);
   });
   timer->start();
 }
@@ -128,6 +131,7 @@ struct EditingSetup {
     return names;
   }
   void trigger(gui::Command c) { w().command(c)->trigger(); }
+  QString lastMessage() const { return responder.messages.isEmpty() ? QString() : responder.messages.last(); }
 };
 
 }  // namespace
@@ -163,17 +167,20 @@ void EditingTest::templateEditorPreviewsSavesAndLeavesBankAloneOnClose() {
     QCOMPARE(read.headFont, std::string("黑体"));
     QVERIFY(read.headBold && !read.bodyBold);
     QSignalSpy shown(t, &gui::TemplateEditorWindow::previewShown);
-    t->findChild<QPushButton*>(QString(), Qt::FindChildrenRecursively);
     for (QPushButton* b : t->findChildren<QPushButton*>())
       if (b->text() == QStringLiteral("恢复默认")) b->click();
-    QVERIFY(shown.wait(20000));
     const std::string temp = s.f.folder().read("book/temp.html");
     QVERIFY(temp.find("font-size:12pt") != std::string::npos);
     QVERIFY(temp.find(gbk("font-family:宋体;font-size:19pt")) != std::string::npos);
-    // The preview shows the sample text in place of the markers.
-    QString page;
-    t->previewView()->page()->toPlainText([&](const QString& p) { page = p; });
-    QTRY_VERIFY_WITH_TIMEOUT(page.contains(QStringLiteral("标题：误佳期")), 10000);
+    // The preview shows temp.html with the sample text in place of the
+    // markers (the first load, of bank.html, may end after the click).
+    auto page = std::make_shared<QString>();
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                               t->previewView()->page()->toPlainText([page](const QString& p) { *page = p; });
+                               return !shown.isEmpty() && t->previewView()->url().fileName() == "temp.html" &&
+                                      page->contains(QStringLiteral("标题：误佳期"));
+                             }()),
+                             20000);
     shot(t, "template-editor");
     t->close();
     checked = true;
@@ -242,8 +249,8 @@ void EditingTest::bookmarksKeepOneRecordJumpAndDelete() {
   QSignalSpy shown(s.reader.reader, &gui::ChapterReader::chapterShown);
   menuEntry(menu, QStringLiteral("vm") + second)->trigger();
   QCOMPARE(s.list()->selectedRowList(), QList<int>{1});
-  QVERIFY(shown.wait(20000));
-  QCOMPARE(shown.last().at(1).toLongLong(), s.ids[1]);
+  // Chapters shown before (the opened book's first, the fifth) may still come in.
+  QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last().at(1).toLongLong() == s.ids[1], 20000);
 
   menuEntry(menu, QStringLiteral("dm") + second)->trigger();
   QVERIFY(!menuEntry(menu, QStringLiteral("bm") + second));
@@ -252,7 +259,7 @@ void EditingTest::bookmarksKeepOneRecordJumpAndDelete() {
   // Without a selected chapter the notice says so.
   s.list()->clearSelection();
   add->trigger();
-  QCOMPARE(s.responder.messages.last(), QStringLiteral("当前没有选中任何章节!"));
+  QCOMPARE(s.lastMessage(), QStringLiteral("当前没有选中任何章节!"));
 }
 
 void EditingTest::filtersHideAndCancel() {
@@ -265,8 +272,7 @@ void EditingTest::filtersHideAndCancel() {
   menuEntry(menu, QStringLiteral("addFilter"))->trigger();
   QCOMPARE(s.model()->size(), 5);
   menuEntry(menu, QStringLiteral("addFilter"))->trigger();
-  QCOMPARE(s.responder.messages.last(),
-           QStringLiteral("确实要将当前章节设为过滤章节？设置后将不在章节列表中显示！"));
+  QCOMPARE(s.lastMessage(), QStringLiteral("确实要将当前章节设为过滤章节？设置后将不在章节列表中显示！"));
   QCOMPARE(s.listNames(), (QStringList{"第1章", "第2章", "第4章", "第5章"}));
   QCOMPARE(changed.size(), 1);
   s.list()->selectOnly(0);
@@ -309,7 +315,7 @@ void EditingTest::chapterEditorFindsReplacesAndSavesTheCount() {
     shot(find, "find-replace");
     // After the last occurrence: the message with the text in quotes.
     find->findChild<QPushButton*>(QStringLiteral("findNextButton"))->click();
-    QCOMPARE(s.responder.messages.last(), QStringLiteral("找不到 '灯火'"));
+    QCOMPARE(s.lastMessage(), QStringLiteral("找不到 '灯火'"));
     // Replace all does not search its own replacement again.
     find->findEdit()->setText(QStringLiteral("路"));
     find->replaceEdit()->setText(QStringLiteral("路路"));
@@ -323,7 +329,7 @@ void EditingTest::chapterEditorFindsReplacesAndSavesTheCount() {
     area->moveCursor(QTextCursor::End);
     area->insertPlainText(QStringLiteral("新加的一行ABC"));
     e->save();
-    QCOMPARE(s.responder.messages.last(), QStringLiteral("保存成功!"));
+    QCOMPARE(s.lastMessage(), QStringLiteral("保存成功!"));
     e->close();
     checked = true;
   });
@@ -346,7 +352,7 @@ void EditingTest::attributesModifyInsertAndRefuseAnEmptyName() {
   onModal<gui::ChapterAttributesDialog>([&](gui::ChapterAttributesDialog* d) {
     QCOMPARE(d->saveButton()->text(), QStringLiteral("插入"));
     d->saveButton()->click();
-    QCOMPARE(s.responder.messages.last(), QStringLiteral("章节名称不可为空!"));
+    QCOMPARE(s.lastMessage(), QStringLiteral("章节名称不可为空!"));
     QVERIFY(d->isVisible());
     d->nameEdit()->setText(QStringLiteral("插入的一章"));
     d->volumeEdit()->setText(QStringLiteral("第一卷"));
@@ -450,7 +456,7 @@ void EditingTest::ebookExportWritesTxtAndEpubAndAsksBeforeOverwriting() {
   s.responder.answers = {false};
   exportVia(gui::Command::makeEbookBar, QStringLiteral("TXT文件(*.txt)"), QStringLiteral("星海行.txt"));
   QVERIFY(!s.responder.messages.isEmpty());
-  QCOMPARE(s.responder.messages.last(), QStringLiteral("文件已存在，是否覆盖？"));
+  QCOMPARE(s.lastMessage(), QStringLiteral("文件已存在，是否覆盖？"));
   QCOMPARE(s.f.folder().read("out/星海行.txt"), std::string("old"));
   s.responder.answers = {true};
   exportVia(gui::Command::makeEbookBar, QStringLiteral("TXT文件(*.txt)"), QStringLiteral("星海行.txt"));
@@ -461,7 +467,7 @@ void EditingTest::ebookExportWritesTxtAndEpubAndAsksBeforeOverwriting() {
   s.w().topbpClick(app::ShelfPane);
   s.w().booktree()->clearSelection();
   s.trigger(gui::Command::makeEbook);
-  QCOMPARE(s.responder.messages.last(), QStringLiteral("当前没有选中小说!"));
+  QCOMPARE(s.lastMessage(), QStringLiteral("当前没有选中小说!"));
 }
 
 void EditingTest::conversionRewritesTheSelectedChapters() {

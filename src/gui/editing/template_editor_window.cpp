@@ -246,12 +246,16 @@ void TemplateEditorWindow::pageLoaded(bool ok) {
       QStringLiteral("(function () { if (!document.body) return ''; document.body.style.border = 'none';"
                      " return document.body.innerHTML; })()"),
       [this](const QVariant& body) {
+        // A page destroyed with the window answers pending scripts with nothing.
+        if (!body.isValid()) return;
         const QString filled = QString::fromStdString(reader::fillPreview(body.toString().toStdString()));
         const QString json =
             QString::fromUtf8(QJsonDocument(QJsonArray{filled}).toJson(QJsonDocument::Compact));
         m_preview->page()->runJavaScript(
-            QStringLiteral("if (document.body) document.body.innerHTML = %1[0];").arg(json),
-            [this](const QVariant&) { Q_EMIT previewShown(); });
+            QStringLiteral("if (document.body) document.body.innerHTML = %1[0]; true").arg(json),
+            [this](const QVariant& done) {
+              if (done.isValid()) Q_EMIT previewShown();
+            });
       });
 }
 
