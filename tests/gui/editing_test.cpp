@@ -376,6 +376,12 @@ void EditingTest::attributesModifyInsertAndRefuseAnEmptyName() {
     QCOMPARE(d->saveButton()->text(), QStringLiteral("修改"));
     QCOMPARE(d->nameEdit()->text(), QStringLiteral("第3章"));
     QCOMPARE(d->urlEdit()->text(), QStringLiteral("http://a.test/3.html"));
+    QUrl opened;
+    {
+      test::BrowserOpenerScope browser([&](const QUrl& u) { opened = u; });
+      d->visitButton()->click();
+    }
+    QCOMPARE(opened, QUrl(QStringLiteral("http://a.test/3.html")));
     d->nameEdit()->setText(QStringLiteral("第三章 改名"));
     d->saveButton()->click();
     checked = true;
