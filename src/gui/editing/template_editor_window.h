@@ -1,12 +1,11 @@
 #pragma once
 
 #include <QDialog>
-
-#include "reader/template_editor.h"
-
 #include <QPushButton>
 #include <QSpinBox>
 #include <filesystem>
+
+#include "reader/template_editor.h"
 
 class QCheckBox;
 class QComboBox;
