@@ -4,6 +4,7 @@
 
 #include "account/account_feature.h"
 #include "app/main_window.h"
+#include "editing/editing_install.h"
 #include "reader/reader_install.h"
 #include "search/add_book_install.h"
 #include "search/search_install.h"
@@ -25,6 +26,7 @@ void installFeatures(MainWindow& window) {
                              return account->checklogin() ? &account->account() : nullptr;
                            },
                            [account] { account->loginFailed(); }});
+  installEditing(window, *window.chapters(), *window.bookshelf(), reader.reader);
 }
 
 }  // namespace tml::gui

@@ -68,6 +68,11 @@ void ChapterModel::insertCopy(int before, const Row& row) {
   endInsertRows();
 }
 
+void ChapterModel::setChapter(int i, const library::Chapter& chapter) {
+  m_rows[static_cast<size_t>(i)].chapter = chapter;
+  Q_EMIT dataChanged(index(i, 0), index(i, columnCount() - 1));
+}
+
 void ChapterModel::removeRowAt(int i) {
   beginRemoveRows({}, i, i);
   m_rows.erase(m_rows.begin() + i);

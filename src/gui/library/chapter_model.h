@@ -33,6 +33,8 @@ class ChapterModel : public QAbstractTableModel {
   void setRead(int i, bool read);
   void setAllRead(bool read);
   void insertCopy(int before, const Row& row);
+  // Replaces a row's chapter after its name, volume, address or count changed.
+  void setChapter(int i, const library::Chapter& chapter);
   void removeRowAt(int i);
 
   int rowCount(const QModelIndex& parent = {}) const override;

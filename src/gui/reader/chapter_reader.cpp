@@ -138,7 +138,10 @@ void ChapterReader::pageLoaded(bool ok) {
 
 void ChapterReader::zjviewxx() {
   m_window.webem()->page()->runJavaScript(QStringLiteral("document.body ? document.body.innerHTML : ''"),
-                                          [this](const QVariant& body) { fillBody(body.toString()); });
+                                          [this](const QVariant& body) {
+                                            // A page destroyed with the window answers with nothing.
+                                            if (body.isValid()) fillBody(body.toString());
+                                          });
 }
 
 void ChapterReader::fillBody(const QString& bodyHtml) {
