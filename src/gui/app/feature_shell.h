@@ -80,6 +80,10 @@ class ShellEvents : public QObject {
   void currentBookChanged(qint64 bookId);
   void activePaneChanged(int pane);
   void startupFinished();
+  // The options dialog stored new options; whoever applies options (the
+  // window's hot keys and close dialog, the caption) applies them now. Sent
+  // while the options file is write-protected.
+  void settingsApplied();
 };
 
 // The one interface through which a feature (src/gui/<feature>) uses the

@@ -1,6 +1,7 @@
 #include "app/features.h"
 
 #include "app/main_window.h"
+#include "options/options_install.h"
 #include "reader/reader_install.h"
 #include "search/add_book_install.h"
 
@@ -10,6 +11,7 @@ void installFeatures(MainWindow& window) {
   // One line per feature, in the order their start-up steps must run.
   const ReaderFeatures reader = installReader(window);
   installAddBook(window, reader.reader);
+  installOptions(window);
 }
 
 }  // namespace tml::gui
