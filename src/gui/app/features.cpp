@@ -4,6 +4,7 @@
 #include "options/options_install.h"
 #include "reader/reader_install.h"
 #include "search/add_book_install.h"
+#include "skins/skins_install.h"
 
 namespace tml::gui {
 
@@ -12,6 +13,7 @@ void installFeatures(MainWindow& window) {
   const ReaderFeatures reader = installReader(window);
   installAddBook(window, reader.reader);
   installOptions(window);
+  installSkins(window);
 }
 
 }  // namespace tml::gui
