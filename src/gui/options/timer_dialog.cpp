@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -18,6 +19,13 @@ namespace tml::gui {
 namespace {
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Without a title bar a window needs its own edge.
+void drawEdge(QWidget* w) {
+  QPainter p(w);
+  p.setPen(w->palette().color(QPalette::Dark));
+  p.drawRect(w->rect().adjusted(0, 0, -1, -1));
+}
 
 QSpinBox* minutesField(QWidget* parent, const char* name) {
   auto* box = new QSpinBox(parent);
@@ -78,8 +86,6 @@ TimerDialog::TimerDialog(FeatureShell& shell, app::AppTimers& timers)
   layout->addLayout(shutdownRow);
   layout->addSpacing(6);
   layout->addLayout(buttons);
-  // Without a title bar the dialog needs its own edge.
-  setStyleSheet(QStringLiteral("TimerDialog, QDialog#timeform { border: 1px solid palette(dark); }"));
 }
 
 void TimerDialog::fill() {
@@ -112,6 +118,8 @@ void TimerDialog::confirm() {
   }
   accept();
 }
+
+void TimerDialog::paintEvent(QPaintEvent*) { drawEdge(this); }
 
 void TimerDialog::done(int result) {
   m_lastShutdownTicked = m_shutdownOn->isChecked();
@@ -149,8 +157,9 @@ CountdownWindow::CountdownWindow(app::TimerClock clock, app::CommandRunner runne
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addLayout(buttons);
-  setStyleSheet(QStringLiteral("QDialog#gjform { border: 1px solid palette(dark); }"));
 }
+
+void CountdownWindow::paintEvent(QPaintEvent*) { drawEdge(this); }
 
 void CountdownWindow::start() {
   m_asked = false;

@@ -40,6 +40,7 @@ class TimerDialog : public QDialog {
 
  protected:
   void done(int result) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   FeatureShell& m_shell;
@@ -73,6 +74,9 @@ class CountdownWindow : public QDialog {
   QPushButton* cancelButton() const { return m_cancel; }
   // Whether the computer was asked to turn off (the window stays open then).
   bool shutdownAsked() const { return m_asked; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   app::ShutdownCountdown m_countdown;
