@@ -143,6 +143,16 @@ void SkinsTest::moveAndResizeKeepTheMinimumAndStoreTheFrame() {
       {QPoint(1, frame.center().y()), DragMode::Move},
   };
   for (const Press& p : presses) QCOMPARE(c->pressMode(p.at), p.mode);
+  // A real press on the margin starts a move; the release ends it.
+  QTest::mousePress(c, Qt::LeftButton, {}, QPoint(frame.center().x(), 2));
+  QVERIFY(c->dragging());
+  QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(frame.center().x(), 2));
+  QVERIFY(!c->dragging());
+  // A double click on the window's free surface maximises, as the button does.
+  QTest::mouseDClick(&t.w(), Qt::LeftButton, {}, QPoint(frame.center().x(), frame.top() + 3));
+  QVERIFY(c->maximised());
+  c->maxbClick();
+  QVERIFY(!c->maximised());
 
   auto frameOnScreen = [&] { return c->frameRect().translated(t.w().pos()); };
   const QRect start = frameOnScreen();

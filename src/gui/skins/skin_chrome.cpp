@@ -127,14 +127,15 @@ SkinChrome::SkinChrome(FeatureShell& shell)
   const bool visible = m_window->isVisible();
   m_window->setWindowFlag(Qt::FramelessWindowHint, true);
   if (visible) m_window->show();
-  m_window->installEventFilter(this);
   setGeometry(m_window->rect());
   lower();
   screenArea = [this] {
     QScreen* s = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
     return s ? s->availableGeometry() : QRect(0, 0, 1280, 1024);
   };
-  // A resize by a size grip of the window ends when the grip is let go.
+  // One filter for the window's own events and for the release of a size
+  // grip of the window (which ends a resize); the grip keeps its events to
+  // itself, so only the application sees them.
   qApp->installEventFilter(this);
 }
 
