@@ -15,7 +15,7 @@ constexpr CommandInfo kCommands[] = {
     {"skinSwitch", "皮肤切换", false},
     {"mainMenu", "主菜单", true},
     {"minimize", "最小化", true},
-    {"maximize", "最大化", true},
+    {"maximize", "最大化", false},
     {"closeb", "关闭", true},
     // main menu
     {"login", "用户登录", false},

@@ -83,6 +83,10 @@ class ShellEvents : public QObject {
   void startupFinished();
   // The boss key is hiding the whole program (reading aloud may pause).
   void bossHiding();
+  // The options dialog stored new options; whoever applies options (the
+  // window's hot keys and close dialog, the caption) applies them now. Sent
+  // while the options file is write-protected.
+  void settingsApplied();
 };
 
 // The one interface through which a feature (src/gui/<feature>) uses the

@@ -5,10 +5,12 @@
 #include "account/account_feature.h"
 #include "app/main_window.h"
 #include "editing/editing_install.h"
+#include "options/options_install.h"
 #include "reader/reader_install.h"
 #include "search/add_book_install.h"
 #include "search/search_install.h"
 #include "search/search_set_dialog.h"
+#include "skins/skins_install.h"
 #include "speech/speech_install.h"
 #include "update/update_checker.h"
 
@@ -27,6 +29,8 @@ void installFeatures(MainWindow& window) {
                            },
                            [account] { account->loginFailed(); }});
   installEditing(window, *window.chapters(), *window.bookshelf(), reader.reader);
+  installOptions(window);
+  installSkins(window);
 }
 
 }  // namespace tml::gui

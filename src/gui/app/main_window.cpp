@@ -82,6 +82,10 @@ MainWindow::MainWindow(Options options, QWidget* parent)
       new AboutDialog(QString::fromStdString(m_settings->get(settings::versionid)), m_serviceBase, this);
   m_closeDialog = new CloseDialog(*m_settings, this);
   closeset();
+  connect(m_events, &ShellEvents::settingsApplied, this, [this] {
+    usesetx();
+    closeset();
+  });
   registerDialog(DialogSlot::About, m_aboutDialog);
   registerDialog(DialogSlot::Close, m_closeDialog);
   registerDialog(DialogSlot::Question, m_qrform);

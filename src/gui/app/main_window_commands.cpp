@@ -164,12 +164,6 @@ void MainWindow::wireCommands() {
   on("about", [this] { m_aboutDialog->exec(); });
   on("quit", [this] { endProgram(); });
   on("minimize", [this] { showMinimized(); });
-  on("maximize", [this] {
-    if (isMaximized())
-      showNormal();
-    else
-      showMaximized();
-  });
   on("closeb", [this] { closeb(); });
 
   BookshelfController* shelf = m_bookshelf;
