@@ -36,22 +36,15 @@ std::string forTerminal(std::string_view gbk) {
 // A GBK value as one field of a tab-separated line.
 std::string fieldOf(std::string_view gbk) { return field(text::gbkToUtf8(gbk)); }
 
-// A page as opurl gives it to the rules (one line, base tracked), but a
-// failed fetch is reported: a debugger must tell "no page" from "no match".
+// A page as the rules read it (one line, base tracked), but a failed fetch
+// is reported: a debugger must tell "no page" from "no match".
 std::string fetchPage(rules::RuleContext& context, const std::string& url, const char* what) {
-  context.webpath = net::getup(url);
-  auto client = net::creathttp(0, context.settings);
-  net::FetchResult r = client->get(url);
+  net::FetchResult r = net::fetchPage(url, context.pageFetch());
   if (!r.ok()) {
     failWith(std::string(what) + "取不到: " + url + " (" + std::string(net::statusName(r.status)) +
              (r.detail.empty() ? "" : ", " + r.detail) + ")");
   }
-  std::string page;
-  page.reserve(r.body.size());
-  for (char c : r.body) {
-    if (c != '\r' && c != '\n') page += c;
-  }
-  return page;
+  return std::move(r.body);
 }
 
 // Fetches each image to show that its address works; the chapter text shows

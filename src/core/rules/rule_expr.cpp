@@ -21,13 +21,17 @@ std::string toGbk(std::string&& utf8) {
   return std::move(utf8);  // ASCII is the same in both
 }
 
-RuleMatch toRuleMatch(RegexMatch&& m) {
+}  // namespace
+
+RuleMatch toRuleMatch(RegexMatch m) {
   RuleMatch out;
   out.value = toGbk(std::move(m.value));
   out.groups.reserve(m.groups.size());
   for (std::string& g : m.groups) out.groups.push_back(toGbk(std::move(g)));
   return out;
 }
+
+namespace {
 
 std::string withWebpath(const RuleContext& context, std::string_view s) {
   return gbkReplaced(s, kWebpath, context.webpath);
@@ -243,7 +247,8 @@ std::string openhx(RuleContext& context, std::string_view text, std::string_view
   if (!found || !*found) return {};
   std::string address = regsp(context, addressTemplate, **found);
   if (address.empty()) return {};
-  return net::opurl(address, "", 0, context.settings, &context.webpath);
+  net::FetchResult page = net::fetchPage(address, context.pageFetch());
+  return page.ok() ? std::move(page.body) : std::string();
 }
 
 std::string hcs(std::string_view operand) {
