@@ -95,8 +95,9 @@ void downloadShelf(const std::string& home, const std::string& user) {
   if (!books) failWith(std::string(account::kOperationFailed));
   const auto count = account::addNetBooks(*db, *books);
   for (library::Id id : count.newBooks) std::cout << id << "\n";
-  std::cerr << "新增 " << count.added << "，已有 " << count.skipped << "，分类不存在 " << count.noCategory
-            << "\n";
+  std::cerr << "新增 " << count.added << "，已有 " << count.skipped << "，分类不存在 " << count.noCategory;
+  if (count.unusable > 0) std::cerr << "，无效 " << count.unusable;
+  std::cerr << "\n";
   if (count.failed > 0) failWith("添加小说失败: " + db->lastError());
 }
 

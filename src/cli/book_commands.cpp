@@ -132,6 +132,21 @@ class ProgressLine : public download::DownloadEvents {
   download::WorkerId m_finished = 0;
 };
 
+[[noreturn]] void failAdding(library::AddBookOutcome outcome, const std::string& dbError) {
+  switch (outcome) {
+    case library::AddBookOutcome::missingName:
+      failWith("小说名称不能为空", 2);
+    case library::AddBookOutcome::missingCategory:
+      failWith("分类不能为空", 2);
+    case library::AddBookOutcome::badAddress:
+      failWith("目录地址必须以 http:// 或 https:// 开头", 2);
+    case library::AddBookOutcome::duplicate:
+      failWith("该小说已经在书架上", 2);
+    default:
+      failWith("添加小说失败: " + dbError);
+  }
+}
+
 struct Updater {
   fs::AppPaths paths;
   library::LibraryDb& db;
@@ -192,21 +207,13 @@ struct Updater {
 
 void addBook(const std::string& home, const std::string& name, const std::string& author,
              const std::string& url, const std::string& category) {
+  const library::NewBook book{name, author, url, category};
+  // Bad input is told before the library is opened.
+  if (auto problem = library::newBookProblem(book)) failAdding(*problem, "");
   const fs::AppPaths paths = programFolder(home);
   auto db = openLibrary(paths);
-  if (name.empty()) failWith("小说名称不能为空", 2);
-  if (!text::hasWebScheme(url)) failWith("目录地址必须以 http:// 或 https:// 开头", 2);
-  if (category.empty()) failWith("分类不能为空", 2);
-  const auto added = library::addBook(*db, {name, author, url, category}, library::CategoryPolicy::create);
-  switch (added.outcome) {
-    case library::AddBookOutcome::added:
-      break;
-    case library::AddBookOutcome::duplicate:
-      failWith("该小说已经在书架上", 2);
-    case library::AddBookOutcome::noCategory:
-    case library::AddBookOutcome::failed:
-      failWith("添加小说失败: " + db->lastError());
-  }
+  const auto added = library::addBook(*db, book, library::CategoryPolicy::create);
+  if (added.outcome != library::AddBookOutcome::added) failAdding(added.outcome, db->lastError());
   std::cout << added.bookId << "\n";
 }
 

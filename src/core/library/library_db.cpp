@@ -451,10 +451,10 @@ DbResult<bool> LibraryDb::bookExists(std::string_view bookName, std::string_view
 }
 
 DbResult<Id> LibraryDb::insertBook(Id typeId, std::string_view bookName, std::string_view authorName,
-                                   std::string_view muluUrl) {
+                                   std::string_view muluUrl, DownType downType) {
   if (!run("INSERT INTO book_list (typeid, bookname, authorname, muluurl, downtype, paix) "
-           "SELECT ?1, ?2, ?3, ?4, 0, coalesce(max(paix), 0) + 1 FROM book_list",
-           typeId, bookName, authorName, muluUrl)) {
+           "SELECT ?1, ?2, ?3, ?4, ?5, coalesce(max(paix), 0) + 1 FROM book_list",
+           typeId, bookName, authorName, muluUrl, static_cast<int>(downType))) {
     return std::nullopt;
   }
   // This connection's own insert; see insertCategory.
