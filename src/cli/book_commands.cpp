@@ -280,14 +280,11 @@ void chapterText(const std::string& home, const std::string& bookText, const std
 
 }  // namespace
 
-void registerBookCommands(CLI::App& app) {
+void registerBookCommands(CLI::App& app, const CommandBase& base) {
   auto* book = app.add_subcommand("book", "书架上的小说：添加、列出、更新、读取章节");
   book->require_subcommand(1);
-  auto home = std::make_shared<std::string>();
-  auto homeOption = [home](CLI::App* sub) { addHomeOption(*sub, *home); };
 
   auto* add = book->add_subcommand("add", "添加一本小说（不下载）");
-  homeOption(add);
   auto name = std::make_shared<std::string>();
   auto author = std::make_shared<std::string>();
   auto url = std::make_shared<std::string>();
@@ -296,35 +293,31 @@ void registerBookCommands(CLI::App& app) {
   add->add_option("--author", *author, "作者")->required();
   add->add_option("--url", *url, "目录地址")->required();
   add->add_option("--category", *category, "分类")->required();
-  add->callback([=] { addBook(*home, *name, *author, *url, *category); });
+  add->callback([=] { addBook(base.home(), *name, *author, *url, *category); });
 
   auto* list = book->add_subcommand("list", "列出书架：编号、分类、名称、作者、目录地址、未读章节数");
-  homeOption(list);
-  list->callback([=] { listBooks(*home); });
+  list->callback([=] { listBooks(base.home()); });
 
   auto* chapters = book->add_subcommand("chapters", "列出章节：编号、排序、名称、分卷、地址、字数、已读");
-  homeOption(chapters);
   auto bookId = std::make_shared<std::string>();
   chapters->add_option("ID", *bookId, "小说编号")->required();
-  chapters->callback([=] { listChapters(*home, *bookId); });
+  chapters->callback([=] { listChapters(base.home(), *bookId); });
 
   auto* update = book->add_subcommand("update", "更新一本小说，或用 --all 更新全部");
-  homeOption(update);
   auto updateId = std::make_shared<std::string>();
   auto all = std::make_shared<bool>(false);
   update->add_option("ID", *updateId, "小说编号");
   update->add_flag("--all", *all, "按书架顺序更新全部小说（跳过不再更新的）");
   auto wait = std::make_shared<bool>(false);
   update->add_flag("--wait", *wait, "另一个程序正在更新此书库时等待它完成，而不是失败");
-  update->callback([=] { updateBooks(*home, *updateId, *all, *wait); });
+  update->callback([=] { updateBooks(base.home(), *updateId, *all, *wait); });
 
   auto* text = book->add_subcommand("text", "输出一章的文本（UTF-8）");
-  homeOption(text);
   auto textBook = std::make_shared<std::string>();
   auto textChapter = std::make_shared<std::string>();
   text->add_option("ID", *textBook, "小说编号")->required();
   text->add_option("CHAPTERID", *textChapter, "章节编号")->required();
-  text->callback([=] { chapterText(*home, *textBook, *textChapter); });
+  text->callback([=] { chapterText(base.home(), *textBook, *textChapter); });
 }
 
 }  // namespace tml::cli
