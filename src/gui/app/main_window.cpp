@@ -175,7 +175,7 @@ QWidget* MainWindow::buildBottomBar() {
   m_voicevolume->setFixedWidth(100);
   m_voicevolume->setToolTip(QStringLiteral("朗读音量"));
   connect(m_voicevolume, &QSlider::valueChanged, this, [this](int v) {
-    m_settings->set(settings::voicevolume, std::to_string(v));
+    m_settings->set(settings::voicevolume, v);
     m_settings->writesetx(settings::voicevolume);
   });
   m_nowreadxx = new QLabel(bar);
