@@ -95,8 +95,9 @@ void downloadShelf(const std::string& home, const std::string& user) {
   if (!books) failWith(std::string(account::kOperationFailed));
   const auto count = account::addNetBooks(*db, *books);
   for (library::Id id : count.newBooks) std::cout << id << "\n";
-  std::cerr << "新增 " << count.added << "，已有 " << count.skipped << "，分类不存在 " << count.noCategory
-            << "\n";
+  std::cerr << "新增 " << count.added << "，已有 " << count.skipped << "，分类不存在 " << count.noCategory;
+  if (count.unusable > 0) std::cerr << "，无效 " << count.unusable;
+  std::cerr << "\n";
   if (count.failed > 0) failWith("添加小说失败: " + db->lastError());
 }
 
@@ -112,26 +113,24 @@ void listShelf(const std::string& home, const std::string& user) {
 
 }  // namespace
 
-void registerAccountCommands(CLI::App& app) {
+void registerAccountCommands(CLI::App& app, const CommandBase& base) {
   auto* shelf =
       app.add_subcommand("shelf", "网络书架：上传本地书架、下载到本地、列出（密码从终端或标准输入读取）");
   shelf->require_subcommand(1);
-  auto home = std::make_shared<std::string>();
   auto user = std::make_shared<std::string>();
   auto common = [&](CLI::App* sub) {
-    addHomeOption(*sub, *home);
     sub->add_option("--user", *user, "用户名")->required();
   };
   auto* upload = shelf->add_subcommand("upload", "把本地书架的全部小说上传到网络书架");
   common(upload);
-  upload->callback([=] { uploadShelf(*home, *user); });
+  upload->callback([=] { uploadShelf(base.home(), *user); });
   auto* download =
       shelf->add_subcommand("download", "把网络书架的小说加入本地书架（已有的跳过，只加入已有分类）");
   common(download);
-  download->callback([=] { downloadShelf(*home, *user); });
+  download->callback([=] { downloadShelf(base.home(), *user); });
   auto* list = shelf->add_subcommand("list", "列出网络书架：书名、作者、分类、目录地址");
   common(list);
-  list->callback([=] { listShelf(*home, *user); });
+  list->callback([=] { listShelf(base.home(), *user); });
 }
 
 }  // namespace tml::cli

@@ -132,6 +132,21 @@ class ProgressLine : public download::DownloadEvents {
   download::WorkerId m_finished = 0;
 };
 
+[[noreturn]] void failAdding(library::AddBookOutcome outcome, const std::string& dbError) {
+  switch (outcome) {
+    case library::AddBookOutcome::missingName:
+      failWith("小说名称不能为空", 2);
+    case library::AddBookOutcome::missingCategory:
+      failWith("分类不能为空", 2);
+    case library::AddBookOutcome::badAddress:
+      failWith("目录地址必须以 http:// 或 https:// 开头", 2);
+    case library::AddBookOutcome::duplicate:
+      failWith("该小说已经在书架上", 2);
+    default:
+      failWith("添加小说失败: " + dbError);
+  }
+}
+
 struct Updater {
   fs::AppPaths paths;
   library::LibraryDb& db;
@@ -192,21 +207,13 @@ struct Updater {
 
 void addBook(const std::string& home, const std::string& name, const std::string& author,
              const std::string& url, const std::string& category) {
+  const library::NewBook book{name, author, url, category};
+  // Bad input is told before the library is opened.
+  if (auto problem = library::newBookProblem(book)) failAdding(*problem, "");
   const fs::AppPaths paths = programFolder(home);
   auto db = openLibrary(paths);
-  if (name.empty()) failWith("小说名称不能为空", 2);
-  if (!text::hasWebScheme(url)) failWith("目录地址必须以 http:// 或 https:// 开头", 2);
-  if (category.empty()) failWith("分类不能为空", 2);
-  const auto added = library::addBook(*db, {name, author, url, category}, library::CategoryPolicy::create);
-  switch (added.outcome) {
-    case library::AddBookOutcome::added:
-      break;
-    case library::AddBookOutcome::duplicate:
-      failWith("该小说已经在书架上", 2);
-    case library::AddBookOutcome::noCategory:
-    case library::AddBookOutcome::failed:
-      failWith("添加小说失败: " + db->lastError());
-  }
+  const auto added = library::addBook(*db, book, library::CategoryPolicy::create);
+  if (added.outcome != library::AddBookOutcome::added) failAdding(added.outcome, db->lastError());
   std::cout << added.bookId << "\n";
 }
 
@@ -273,14 +280,11 @@ void chapterText(const std::string& home, const std::string& bookText, const std
 
 }  // namespace
 
-void registerBookCommands(CLI::App& app) {
+void registerBookCommands(CLI::App& app, const CommandBase& base) {
   auto* book = app.add_subcommand("book", "书架上的小说：添加、列出、更新、读取章节");
   book->require_subcommand(1);
-  auto home = std::make_shared<std::string>();
-  auto homeOption = [home](CLI::App* sub) { addHomeOption(*sub, *home); };
 
   auto* add = book->add_subcommand("add", "添加一本小说（不下载）");
-  homeOption(add);
   auto name = std::make_shared<std::string>();
   auto author = std::make_shared<std::string>();
   auto url = std::make_shared<std::string>();
@@ -289,35 +293,31 @@ void registerBookCommands(CLI::App& app) {
   add->add_option("--author", *author, "作者")->required();
   add->add_option("--url", *url, "目录地址")->required();
   add->add_option("--category", *category, "分类")->required();
-  add->callback([=] { addBook(*home, *name, *author, *url, *category); });
+  add->callback([=] { addBook(base.home(), *name, *author, *url, *category); });
 
   auto* list = book->add_subcommand("list", "列出书架：编号、分类、名称、作者、目录地址、未读章节数");
-  homeOption(list);
-  list->callback([=] { listBooks(*home); });
+  list->callback([=] { listBooks(base.home()); });
 
   auto* chapters = book->add_subcommand("chapters", "列出章节：编号、排序、名称、分卷、地址、字数、已读");
-  homeOption(chapters);
   auto bookId = std::make_shared<std::string>();
   chapters->add_option("ID", *bookId, "小说编号")->required();
-  chapters->callback([=] { listChapters(*home, *bookId); });
+  chapters->callback([=] { listChapters(base.home(), *bookId); });
 
   auto* update = book->add_subcommand("update", "更新一本小说，或用 --all 更新全部");
-  homeOption(update);
   auto updateId = std::make_shared<std::string>();
   auto all = std::make_shared<bool>(false);
   update->add_option("ID", *updateId, "小说编号");
   update->add_flag("--all", *all, "按书架顺序更新全部小说（跳过不再更新的）");
   auto wait = std::make_shared<bool>(false);
   update->add_flag("--wait", *wait, "另一个程序正在更新此书库时等待它完成，而不是失败");
-  update->callback([=] { updateBooks(*home, *updateId, *all, *wait); });
+  update->callback([=] { updateBooks(base.home(), *updateId, *all, *wait); });
 
   auto* text = book->add_subcommand("text", "输出一章的文本（UTF-8）");
-  homeOption(text);
   auto textBook = std::make_shared<std::string>();
   auto textChapter = std::make_shared<std::string>();
   text->add_option("ID", *textBook, "小说编号")->required();
   text->add_option("CHAPTERID", *textChapter, "章节编号")->required();
-  text->callback([=] { chapterText(*home, *textBook, *textChapter); });
+  text->callback([=] { chapterText(base.home(), *textBook, *textChapter); });
 }
 
 }  // namespace tml::cli

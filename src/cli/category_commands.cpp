@@ -37,20 +37,17 @@ void listCategories(const std::string& home) {
 
 }  // namespace
 
-void registerCategoryCommands(CLI::App& app) {
+void registerCategoryCommands(CLI::App& app, const CommandBase& base) {
   auto* category = app.add_subcommand("category", "书架分类：添加、列出");
   category->require_subcommand(1);
-  auto home = std::make_shared<std::string>();
 
   auto* add = category->add_subcommand("add", "添加分类（已有同名分类时不变），输出分类编号");
-  addHomeOption(*add, *home);
   auto name = std::make_shared<std::string>();
   add->add_option("NAME", *name, "分类名称")->required();
-  add->callback([=] { addCategory(*home, *name); });
+  add->callback([=] { addCategory(base.home(), *name); });
 
   auto* list = category->add_subcommand("list", "列出分类：编号、名称");
-  addHomeOption(*list, *home);
-  list->callback([=] { listCategories(*home); });
+  list->callback([=] { listCategories(base.home()); });
 }
 
 }  // namespace tml::cli

@@ -35,8 +35,17 @@ fs::AppPaths programFolder(const std::string& homeOption) {
   return *paths;
 }
 
-void addHomeOption(CLI::App& command, std::string& homeOption) {
-  command.add_option("--home", homeOption, "程序文件夹（默认：程序所在的文件夹或数据文件夹）");
+void addGlobalOptions(CLI::App& app, GlobalOptions& globals) {
+  app.add_option("--home", globals.home, "程序文件夹（默认：程序所在的文件夹或数据文件夹）");
+}
+
+void acceptGlobalOptionsEverywhere(CLI::App& app) {
+  // An option a command does not know falls through to its parent, and so up
+  // to the program, which knows the global ones.
+  for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
+    sub->fallthrough();
+    acceptGlobalOptionsEverywhere(*sub);
+  }
 }
 
 std::unique_ptr<library::LibraryDb> openLibrary(const fs::AppPaths& paths,

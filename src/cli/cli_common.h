@@ -30,12 +30,36 @@ void warn(const std::string& message);
 std::string field(std::string_view utf8);
 
 // The program folder: --home when given (it must be a folder), else the
-// folder the main program would use (AppPaths::locate from the executable's
-// folder).
+// folder the main program would use (locateProgramFolder from the
+// executable's folder).
 fs::AppPaths programFolder(const std::string& homeOption);
 
-// The optional --home of a command that finds its folder with programFolder.
-void addHomeOption(CLI::App& command, std::string& homeOption);
+// The options of the whole program. They are given once, before the command
+// words or after them, and every command reads them the same way.
+struct GlobalOptions {
+  std::string home;  // --home
+};
+
+// The base every command group builds on (in the manner of a shared database
+// command): the global options, the program folder they name, and the one way
+// to fail (failWith). A group registers its commands with a CommandBase and
+// its commands read home() when they run, after the whole line is parsed.
+class CommandBase {
+ public:
+  explicit CommandBase(const GlobalOptions& globals) : m_globals(&globals) {}
+
+  const std::string& home() const { return m_globals->home; }
+  fs::AppPaths programFolder() const { return cli::programFolder(home()); }
+
+ private:
+  const GlobalOptions* m_globals;
+};
+
+// Adds the global options to the program.
+void addGlobalOptions(CLI::App& app, GlobalOptions& globals);
+// Lets the global options stand after the command words of every command;
+// runs once every group is registered.
+void acceptGlobalOptionsEverywhere(CLI::App& app);
 
 // The program folder's library, or a one-line failure that says why. Commands
 // that only read open it ReadOnly, so they work in a folder the user may not

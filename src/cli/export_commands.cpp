@@ -81,16 +81,18 @@ void exportBook(const ExportOptions& o) {
 
 }  // namespace
 
-void registerExportCommands(CLI::App& app) {
+void registerExportCommands(CLI::App& app, const CommandBase& base) {
   auto* book = app.get_subcommand("book");
   auto options = std::make_shared<ExportOptions>();
   auto* command = book->add_subcommand("export", "把一本小说导出为电子书（TXT，或用 --epub 导出 EPUB）");
-  command->add_option("--home", options->home, "程序文件夹")->required();
   command->add_option("ID", options->bookId, "小说编号")->required();
   command->add_option("FILE", options->file, "电子书文件（没有扩展名时补上 .txt 或 .epub）")->required();
   command->add_flag("--epub", options->epub, "导出 EPUB 3");
   command->add_flag("--force", options->force, "覆盖已有的文件");
-  command->callback([options] { exportBook(*options); });
+  command->callback([options, base] {
+    options->home = base.home();
+    exportBook(*options);
+  });
 }
 
 }  // namespace tml::cli

@@ -10,15 +10,19 @@ int main(int argc, char** argv) {
   tml::fs::tuneAllocatorForPages();
   CLI::App app{"墨舟阁命令行工具", "tomeloft-cli"};
   app.require_subcommand(1);
-  tml::cli::registerBookCommands(app);
-  tml::cli::registerExportCommands(app);
-  tml::cli::registerCategoryCommands(app);
-  tml::cli::registerRuleCommands(app);
-  tml::cli::registerPackCommands(app);
-  tml::cli::registerSpeakCommands(app);
-  tml::cli::registerUpdateCommands(app);
-  tml::cli::registerSearchCommands(app);
-  tml::cli::registerAccountCommands(app);
+  tml::cli::GlobalOptions globals;
+  tml::cli::addGlobalOptions(app, globals);
+  const tml::cli::CommandBase base(globals);
+  tml::cli::registerBookCommands(app, base);
+  tml::cli::registerExportCommands(app, base);
+  tml::cli::registerCategoryCommands(app, base);
+  tml::cli::registerRuleCommands(app, base);
+  tml::cli::registerPackCommands(app, base);
+  tml::cli::registerSpeakCommands(app, base);
+  tml::cli::registerUpdateCommands(app, base);
+  tml::cli::registerSearchCommands(app, base);
+  tml::cli::registerAccountCommands(app, base);
+  tml::cli::acceptGlobalOptionsEverywhere(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -120,7 +120,7 @@ void updatePack(const std::string& home) {
 
 }  // namespace
 
-void registerPackCommands(CLI::App& app) {
+void registerPackCommands(CLI::App& app, const CommandBase& base) {
   auto* pack = app.add_subcommand("pack", "规则包：生成、查看、拆开、从服务更新");
   pack->require_subcommand(1);
 
@@ -144,9 +144,7 @@ void registerPackCommands(CLI::App& app) {
   extract->callback([=] { extractPack(*extractFile, *extractDir); });
 
   auto* update = pack->add_subcommand("update", "向服务询问更新的规则包并安装");
-  auto home = std::make_shared<std::string>();
-  addHomeOption(*update, *home);
-  update->callback([=] { updatePack(*home); });
+  update->callback([=] { updatePack(base.home()); });
 }
 
 }  // namespace tml::cli

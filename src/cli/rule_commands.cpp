@@ -36,22 +36,15 @@ std::string forTerminal(std::string_view gbk) {
 // A GBK value as one field of a tab-separated line.
 std::string fieldOf(std::string_view gbk) { return field(text::gbkToUtf8(gbk)); }
 
-// A page as opurl gives it to the rules (one line, base tracked), but a
-// failed fetch is reported: a debugger must tell "no page" from "no match".
+// A page as the rules read it (one line, base tracked), but a failed fetch
+// is reported: a debugger must tell "no page" from "no match".
 std::string fetchPage(rules::RuleContext& context, const std::string& url, const char* what) {
-  context.webpath = net::getup(url);
-  auto client = net::creathttp(0, context.settings);
-  net::FetchResult r = client->get(url);
+  net::FetchResult r = net::fetchPage(url, context.pageFetch());
   if (!r.ok()) {
     failWith(std::string(what) + "取不到: " + url + " (" + std::string(net::statusName(r.status)) +
              (r.detail.empty() ? "" : ", " + r.detail) + ")");
   }
-  std::string page;
-  page.reserve(r.body.size());
-  for (char c : r.body) {
-    if (c != '\r' && c != '\n') page += c;
-  }
-  return page;
+  return std::move(r.body);
 }
 
 // Fetches each image to show that its address works; the chapter text shows
@@ -137,7 +130,7 @@ void debugSite(const std::string& home, const std::string& url, const std::strin
 
 }  // namespace
 
-void registerRuleCommands(CLI::App& app) {
+void registerRuleCommands(CLI::App& app, const CommandBase& base) {
   auto* rule = app.add_subcommand("rule", "规则：运行规则程序、调试网站规则");
   rule->require_subcommand(1);
 
@@ -148,18 +141,14 @@ void registerRuleCommands(CLI::App& app) {
   run->add_option("PROGRAM", *program, "规则程序文件（GBK）")->required();
   run->add_option("INPUT", *input, "输入文件；省略或 - 为标准输入");
   run->add_option("--webpath", *webpath, "[webpath] 的值");
-  auto runHome = std::make_shared<std::string>();
-  addHomeOption(*run, *runHome);
-  run->callback([=] { runProgram(*runHome, *program, *input, *webpath); });
+  run->callback([=] { runProgram(base.home(), *program, *input, *webpath); });
 
   auto* site = rule->add_subcommand("site", "按规则包读取网站目录：每章一行（名称、分卷、地址）");
   auto url = std::make_shared<std::string>();
   auto chapter = std::make_shared<std::string>();
-  auto home = std::make_shared<std::string>();
   site->add_option("URL", *url, "小说目录页地址")->required();
   site->add_option("--chapter", *chapter, "再取这一章，输出处理后的正文");
-  addHomeOption(*site, *home);
-  site->callback([=] { debugSite(*home, *url, *chapter); });
+  site->callback([=] { debugSite(base.home(), *url, *chapter); });
 }
 
 }  // namespace tml::cli

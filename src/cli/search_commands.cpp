@@ -73,17 +73,15 @@ void runSearch(const std::string& home, const std::string& key, bool byAuthor, b
 
 }  // namespace
 
-void registerSearchCommands(CLI::App& app) {
+void registerSearchCommands(CLI::App& app, const CommandBase& base) {
   auto* cmd = app.add_subcommand("search", "按书名（或作者）搜索规则包里选定的网站，每条结果一行");
   auto key = std::make_shared<std::string>();
   auto byAuthor = std::make_shared<bool>(false);
   auto exact = std::make_shared<bool>(false);
-  auto home = std::make_shared<std::string>();
   cmd->add_option("KEY", *key, "搜索词（不去掉首尾空白）")->required();
   cmd->add_flag("--author", *byAuthor, "按作者搜索");
   cmd->add_flag("--exact", *exact, "准确搜索：只要与搜索词完全相同的结果");
-  addHomeOption(*cmd, *home);
-  cmd->callback([=] { runSearch(*home, *key, *byAuthor, *exact); });
+  cmd->callback([=] { runSearch(base.home(), *key, *byAuthor, *exact); });
 }
 
 }  // namespace tml::cli

@@ -102,15 +102,17 @@ void speak(const SpeakOptions& o) {
 
 }  // namespace
 
-void registerSpeakCommands(CLI::App& app) {
+void registerSpeakCommands(CLI::App& app, const CommandBase& base) {
   auto o = std::make_shared<SpeakOptions>();
   auto* cmd = app.add_subcommand("speak", "朗读一个章节或一段文本，每个读到的词输出一行：毫秒、词");
-  addHomeOption(*cmd, o->home);
   cmd->add_option("ID", o->bookId, "小说编号");
   cmd->add_option("CHAPTERID", o->chapterId, "章节编号");
   cmd->add_option("--text", o->text, "要朗读的文本（代替章节）");
   cmd->add_option("--wav", o->wav, "写入 16 位 PCM WAV 文件（默认：不出声，按播放速度进行）");
-  cmd->callback([o] { speak(*o); });
+  cmd->callback([o, base] {
+    o->home = base.home();
+    speak(*o);
+  });
 }
 
 }  // namespace tml::cli

@@ -117,13 +117,11 @@ void runUpup(const std::string& home) {
 
 }  // namespace
 
-void registerUpdateCommands(CLI::App& app) {
+void registerUpdateCommands(CLI::App& app, const CommandBase& base) {
   auto* update = app.add_subcommand("update", "向服务询问新版本的文件，下载、验证签名并安装（不重启主程序）");
-  auto home = std::make_shared<std::string>();
   auto updaterOnly = std::make_shared<bool>(false);
-  addHomeOption(*update, *home);
   update->add_flag("--updater", *updaterOnly, "只检查并安装新的更新程序 update（主程序启动时的步骤）");
-  update->callback([=] { *updaterOnly ? runUpup(*home) : runUpdate(*home); });
+  update->callback([=] { *updaterOnly ? runUpup(base.home()) : runUpdate(base.home()); });
 }
 
 }  // namespace tml::cli

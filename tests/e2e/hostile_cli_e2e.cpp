@@ -281,3 +281,43 @@ TEST(HostileCli, ReadingCommandsWorkInAFolderTheUserMayOnlyRead) {
     setWritable(true);
   }
 }
+
+TEST(HostileCli, HomeIsOneOptionBeforeOrAfterTheCommandWords) {
+  HostileSite site;
+  site.add();
+  site.m_home.write("prog.txt", "{{2}}a{{t}}b\r\n");
+  site.m_home.write("in.txt", "aXa");
+  const std::string home = site.home();
+  const std::string prog = (site.m_home.path() / "prog.txt").string();
+  const std::string in = (site.m_home.path() / "in.txt").string();
+  const std::string err = (site.m_home.path() / "cli.err").string();
+
+  const std::vector<std::vector<std::string>> lists = {
+      {"--home", home, "book", "list"},
+      {"book", "--home", home, "list"},
+      {"book", "list", "--home", home},
+  };
+  const std::string listed = tml::e2e::runCli(lists.back(), err).out;
+  ASSERT_EQ(rows(listed).size(), 1u);
+  for (const auto& args : lists) {
+    const auto r = tml::e2e::runCli(args, err);
+    EXPECT_EQ(r.exitCode, 0) << args[0] << " " << args[1] << ": " << r.err;
+    EXPECT_EQ(r.out, listed) << args[0] << " " << args[1];
+  }
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--home", home, "rule", "run", prog, in},
+                                                                {"rule", "run", prog, in, "--home", home}}) {
+    const auto r = tml::e2e::runCli(args, err);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "bXb");
+  }
+  // Every command reads the same option: a folder that is not there fails alike.
+  const std::string missing = home + "/missing";
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"rule", "run", prog, in, "--home", missing},
+                                             {"--home", missing, "book", "list"},
+                                             {"book", "export", "1", home + "/x.txt", "--home", missing}}) {
+    const auto r = tml::e2e::runCli(args, err);
+    EXPECT_EQ(r.exitCode, 2) << args[0];
+    EXPECT_NE(r.err.find("程序文件夹不存在"), std::string::npos) << r.err;
+  }
+}

@@ -177,8 +177,9 @@ void BookshelfTest::newBookCreatesItsCategoryAndStartsADownload() {
     started.push_back(id);
   };
   QSignalSpy added(&w.events(), &gui::ShellEvents::bookAdded);
-  QVERIFY(shelf->newbook_do(QStringLiteral("新书"), QStringLiteral("某人"), 0, 0,
-                            QStringLiteral("http://a.test/1/"), QStringLiteral("历史")));
+  QVERIFY(shelf->newbook_do(QStringLiteral("新书"), QStringLiteral("某人"), library::DuplicateCheck::allow,
+                            library::DownType::updated, QStringLiteral("http://a.test/1/"),
+                            QStringLiteral("历史")));
   QCOMPARE(childTexts(shelf->model()->root()), (QStringList{QStringLiteral("玄幻"), QStringLiteral("历史")}));
   ShelfNode* node = shelf->getbtn(QStringLiteral("历史"))->children.front().get();
   QCOMPARE(node->text, QStringLiteral("新书"));
@@ -188,13 +189,15 @@ void BookshelfTest::newBookCreatesItsCategoryAndStartsADownload() {
 
   // While a download runs the book is only added.
   w.downsb()->show();
-  QVERIFY(shelf->newbook_do(QStringLiteral("第二本"), QStringLiteral("某人"), 0, 0,
-                            QStringLiteral("http://a.test/1/"), QStringLiteral("玄幻")));
+  QVERIFY(shelf->newbook_do(QStringLiteral("第二本"), QStringLiteral("某人"), library::DuplicateCheck::allow,
+                            library::DownType::updated, QStringLiteral("http://a.test/1/"),
+                            QStringLiteral("玄幻")));
   QCOMPARE(started.size(), size_t(1));
   w.downsb()->hide();
   // The network shelf's duplicate check skips a book that exists.
-  QVERIFY(!shelf->newbook_do(QStringLiteral("新书"), QStringLiteral("某人"), 1, 0,
-                             QStringLiteral("http://a.test/1/"), QStringLiteral("玄幻")));
+  QVERIFY(!shelf->newbook_do(QStringLiteral("新书"), QStringLiteral("某人"), library::DuplicateCheck::refuse,
+                             library::DownType::updated, QStringLiteral("http://a.test/1/"),
+                             QStringLiteral("玄幻")));
   QCOMPARE(started.size(), size_t(1));
 }
 

@@ -207,9 +207,9 @@ void MainWindowTest::closeDialogStoresChoicesAtOnce() {
   d->noAskBox()->click();
   settings::SettingsTable reread(f.folder().path() / "config/set.ini", {});
   reread.getset();
-  QCOMPARE(reread.get(settings::closehide), std::string("1"));
-  QCOMPARE(reread.get(settings::closenoqr), std::string("1"));
-  w.settings().set(settings::closehide, "0");
+  QCOMPARE(reread.text(settings::closehide), std::string("1"));
+  QCOMPARE(reread.text(settings::closenoqr), std::string("1"));
+  w.settings().setText(settings::closehide, "0");
   d->closeset(true);
   QVERIFY(d->quitChoice()->isChecked());
   QVERIFY(d->noAskBox()->isChecked());
@@ -288,16 +288,16 @@ void MainWindowTest::closeWithoutTrayMinimises() {
   // when there is a tray.
   settings::SettingsTable reread(f.folder().path() / "config/set.ini", {});
   reread.getset();
-  QCOMPARE(reread.get(settings::closehide), std::string("1"));
+  QCOMPARE(reread.text(settings::closehide), std::string("1"));
 
   // "不再提示" closes without the dialog the same way; "退出程序" still quits.
   w.showNormal();
-  w.settings().set(settings::closenoqr, "1");
+  w.settings().setText(settings::closenoqr, "1");
   responder.onDialog = [&](QWidget* d) { d->close(); };
   w.command(QStringLiteral("closeb"))->trigger();
   QVERIFY(w.isVisible());
   QVERIFY(w.isMinimized());
-  w.settings().set(settings::closehide, "0");
+  w.settings().setText(settings::closehide, "0");
   w.command(QStringLiteral("closeb"))->trigger();
   QCOMPARE(ended, 1);
 }
@@ -399,9 +399,9 @@ void MainWindowTest::hotKeysGrabOnX11() {
   // Release the grab and wait for the server to have done it: a plain
   // disconnect is processed whenever the server gets to it, which may be
   // after our next grab request.
-  QVERIFY(!xcb_request_check(otherProgram,
-                             xcb_ungrab_key_checked(otherProgram, static_cast<xcb_keycode_t>(grab.first), root,
-                                                    static_cast<uint16_t>(grab.second))));
+  QVERIFY(!xcb_request_check(
+      otherProgram, xcb_ungrab_key_checked(otherProgram, static_cast<xcb_keycode_t>(grab.first), root,
+                                           static_cast<uint16_t>(grab.second))));
   xcb_disconnect(otherProgram);
   QVERIFY(keys.newhotkey(1, QStringLiteral("Alt+B")));
 }
@@ -414,7 +414,7 @@ void MainWindowTest::autostartEntryFollowsSetting() {
   QCOMPARE(QString::fromStdString(app::autostartTarget(entry).string()),
            QString::fromStdString(w.paths().root().string() + "/tomeloft"));
   // The options dialog turns it off and applies it.
-  w.settings().set(settings::autostart, "0");
+  w.settings().setText(settings::autostart, "0");
   w.usesetx();
   QVERIFY(!std::filesystem::exists(entry));
 }

@@ -98,6 +98,11 @@ DownstackCount addNetBooks(library::LibraryDb& db, const std::vector<NetBook>& b
       case library::AddBookOutcome::noCategory:
         ++count.noCategory;
         break;
+      case library::AddBookOutcome::missingName:
+      case library::AddBookOutcome::missingCategory:
+      case library::AddBookOutcome::badAddress:
+        ++count.unusable;
+        break;
       case library::AddBookOutcome::failed:
         ++count.failed;
         break;

@@ -81,6 +81,7 @@ struct DownstackCount {
   int added = 0;
   int skipped = 0;                    // already in the library
   int noCategory = 0;                 // the category is not on the local shelf
+  int unusable = 0;                   // no name, no category or not a web address
   int failed = 0;                     // a statement failed
   std::vector<library::Id> newBooks;  // in the order added, for the download worker
 };

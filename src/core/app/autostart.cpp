@@ -57,16 +57,16 @@ stdfs::path autostartTarget(const stdfs::path& entryFile) {
   return {};
 }
 
-void autostart(std::string_view value, const stdfs::path& exePath, const stdfs::path& autostartDir) {
+void autostart(std::optional<bool> on, const stdfs::path& exePath, const stdfs::path& autostartDir) {
   if (autostartDir.empty()) return;
   const stdfs::path entry = autostartDir / kAutostartFileName;
   std::error_code ec;
-  if (value == "1") {
+  if (on == true) {
     if (autostartTarget(entry) == exePath) return;
     stdfs::create_directories(autostartDir, ec);
     if (ec) return;
     fs::writeFileAtomic(entry, desktopEntryText(exePath));
-  } else if (value == "0") {
+  } else if (on == false) {
     stdfs::remove(entry, ec);
   }
 }

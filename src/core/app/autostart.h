@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,9 @@ std::string desktopEntryText(const std::filesystem::path& exePath);
 // no Exec line.
 std::filesystem::path autostartTarget(const std::filesystem::path& entryFile);
 
-// autostart (value): "1" writes the entry when it does not name exePath yet,
-// "0" removes it, anything else does nothing. Failures are ignored.
-void autostart(std::string_view value, const std::filesystem::path& exePath,
+// autostart (on): true writes the entry when it does not name exePath yet,
+// false removes it, nothing does nothing. Failures are ignored.
+void autostart(std::optional<bool> on, const std::filesystem::path& exePath,
                const std::filesystem::path& autostartDir);
 
 // $XDG_CONFIG_HOME/autostart or ~/.config/autostart; empty when neither is known.

@@ -2,9 +2,9 @@
 
 namespace tml::app {
 
-CloseState closeset(std::string_view closehide, std::string_view closenoqr, bool trayAvailable) {
+CloseState closeset(bool closehide, bool closenoqr, bool trayAvailable) {
   const CloseChoice keep = trayAvailable ? CloseChoice::HideToTray : CloseChoice::Minimise;
-  return {closehide == "1" ? keep : CloseChoice::Quit, closenoqr == "1"};
+  return {closehide ? keep : CloseChoice::Quit, closenoqr};
 }
 
 std::string_view keepRunningCaption(bool trayAvailable) {

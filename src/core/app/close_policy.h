@@ -16,15 +16,13 @@ struct CloseState {
 
 // closeset: the dialog's state from the options closehide and closenoqr, on a
 // desktop with or without a system tray.
-CloseState closeset(std::string_view closehide, std::string_view closenoqr, bool trayAvailable);
+CloseState closeset(bool closehide, bool closenoqr, bool trayAvailable);
 
 // The caption of the dialog's first choice (hide or minimise).
 std::string_view keepRunningCaption(bool trayAvailable);
 
-// The option values the dialog stores for a choice and for its box. Hiding
-// and minimising are one option, so the choice follows the tray when it comes
-// and goes.
-inline constexpr std::string_view closehideValue(CloseChoice c) { return c == CloseChoice::Quit ? "0" : "1"; }
-inline constexpr std::string_view closenoqrValue(bool noAsk) { return noAsk ? "1" : "0"; }
+// The closehide value the dialog stores for a choice. Hiding and minimising
+// are one option, so the choice follows the tray when it comes and goes.
+inline constexpr bool closehideValue(CloseChoice c) { return c != CloseChoice::Quit; }
 
 }  // namespace tml::app

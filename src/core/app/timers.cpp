@@ -41,7 +41,7 @@ void AppTimers::set(Timer& t, std::string_view minutes, bool on) {
 }
 
 void AppTimers::timeset(const settings::SettingsTable& table, bool shutdownOn) {
-  set(m_reminder, table.get(settings::tstm), table.get(settings::tsuse) == "1");
+  set(m_reminder, table.get(settings::tstm), table.get(settings::tsuse));
   set(m_shutdown, table.get(settings::gjtm), shutdownOn);
 }
 
@@ -59,8 +59,8 @@ std::vector<AppTimers::Event> AppTimers::due() {
 }
 
 TimerDialogFields timerDialogFields(const settings::SettingsTable& table, bool lastShutdownTicked) {
-  return TimerDialogFields{table.get(settings::tsuse) == "1", table.get(settings::tstm),
-                           table.get(settings::tsxx), lastShutdownTicked, table.get(settings::gjtm)};
+  return TimerDialogFields{table.get(settings::tsuse), table.get(settings::tstm), table.get(settings::tsxx),
+                           lastShutdownTicked, table.get(settings::gjtm)};
 }
 
 std::string_view checkTimerDialog(const TimerDialogFields& f) {
@@ -72,11 +72,12 @@ std::string_view checkTimerDialog(const TimerDialogFields& f) {
 std::string_view confirmTimerDialog(const TimerDialogFields& f, settings::SettingsTable& table,
                                     AppTimers& timers) {
   if (auto error = checkTimerDialog(f); !error.empty()) return error;
-  table.set(settings::tsuse, f.reminderOn ? "1" : "0");
+  table.set(settings::tsuse, f.reminderOn);
   table.set(settings::tstm, f.reminderMinutes);
   table.set(settings::tsxx, f.reminderText);
   table.set(settings::gjtm, f.shutdownMinutes);
-  for (int n : {settings::tsuse, settings::tstm, settings::tsxx, settings::gjtm}) table.writesetx(n);
+  table.writesetx(settings::tsuse);
+  for (auto n : {settings::tstm, settings::tsxx, settings::gjtm}) table.writesetx(n);
   timers.timeset(table, f.shutdownOn);
   return {};
 }

@@ -69,7 +69,8 @@ std::string chapterText(rules::RuleContext& context, std::string_view page, cons
 
 std::string fetchChapterText(rules::RuleContext& context, std::string_view url, const rules::SiteRule& rule,
                              ImageStore* images) {
-  const std::string page = net::opurl(url, "", 0, context.settings, &context.webpath);
+  net::FetchResult fetched = net::fetchPage(url, context.pageFetch());
+  const std::string page = fetched.ok() ? std::move(fetched.body) : std::string();
   return chapterText(context, page, rule, images);
 }
 

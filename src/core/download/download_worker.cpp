@@ -20,18 +20,6 @@
 
 namespace tml::download {
 
-namespace status {
-std::string chapter(const std::string& zhangjieName) { return "更新章节 " + zhangjieName + "..."; }
-std::string notStored(const std::string& zhangjieName, const char* reason) {
-  return "章节 " + zhangjieName + " 未保存：" + reason;
-}
-std::string book(const std::string& bookName) { return "更新小说 " + bookName; }
-std::string hostGivenUp(const std::string& host) {
-  return "站点 " + host + " 连续 " + std::to_string(HostFailures::kGiveUpAfter) +
-         " 次没有响应，本次跳过该站点的其余章节";
-}
-}  // namespace status
-
 struct ChapterToFetch {
   library::Id zhangjieId;
   std::string zhangjieName;
@@ -98,15 +86,12 @@ bool TThreadDown::holdLibrary(std::optional<LibraryWriteLock::Hold>& hold) {
   }
 }
 
-// opurl with base tracking, on a client that gives up at once when the owner
-// shuts down (a stop alone lets the fetch finish). Nothing when the fetch
-// failed, with the address and the outcome in *failure.
+// A page with base tracking, ended at once when the owner shuts down (the
+// context carries that flag; a stop alone lets the fetch finish). Nothing
+// when the fetch failed, with the address and the outcome in *failure.
 std::optional<std::string> TThreadDown::fetchPage(rules::RuleContext& context, const std::string& url,
                                                   std::string* failure) {
-  context.webpath = net::getup(url);
-  auto client = net::creathttp(m_env.fetchLimits, context.settings);
-  client->setCancelFlag(&m_shutdown);
-  net::FetchResult r = client->get(url);
+  net::FetchResult r = net::fetchPage(url, context.pageFetch());
   // Only a host that gives no answer costs a time-out per chapter; an HTTP
   // error status is a quick answer from a host that is there.
   const bool noAnswer = r.status == net::FetchStatus::timedOut ||
@@ -120,10 +105,7 @@ std::optional<std::string> TThreadDown::fetchPage(rules::RuleContext& context, c
     if (!r.detail.empty()) *failure += " (" + r.detail + ")";
     return std::nullopt;
   }
-  std::string text = std::move(r.body);
-  std::erase(text, '\n');
-  std::erase(text, '\r');
-  return text;
+  return std::move(r.body);
 }
 
 void TThreadDown::run() {
@@ -153,6 +135,8 @@ void TThreadDown::Execute() {
   rules::RuleContext context;
   context.settings = m_env.settings;
   context.stop = &m_stopFlag;
+  context.cancel = &m_shutdown;
+  context.fetchLimits = m_env.fetchLimits;
 
   if (m_job.mode == DownMode::Full) {
     if (!status(status::kToc)) return;

@@ -11,14 +11,6 @@
 namespace tml::download {
 namespace {
 
-rules::RuleMatch toGbk(const rules::RegexMatch& m) {
-  rules::RuleMatch out;
-  out.value = text::utf8ToGbk(m.value);
-  out.groups.reserve(m.groups.size());
-  for (const auto& g : m.groups) out.groups.push_back(text::utf8ToGbk(g));
-  return out;
-}
-
 // Expressions whose result may depend on where the text ends (anchors,
 // look-arounds, word boundaries) are evaluated on the cut text itself.
 bool dependsOnTextEnd(std::string_view pattern) {
@@ -67,12 +59,12 @@ class VolumeFinder {
       const bool straddles = after != m_headings.end() && after->offset <= cut;
       if (!straddles) {
         if (after == m_headings.begin()) return volumeFrom(m_context, m_s6, std::nullopt);
-        return volumeFrom(m_context, m_s6, toGbk(*std::prev(after)));
+        return volumeFrom(m_context, m_s6, rules::toRuleMatch(*std::prev(after)));
       }
     }
     auto found = m_regex->findAll(m_page.substr(0, cut));
     if (!found || found->empty()) return volumeFrom(m_context, m_s6, std::nullopt);
-    return volumeFrom(m_context, m_s6, toGbk(found->back()));
+    return volumeFrom(m_context, m_s6, rules::toRuleMatch(found->back()));
   }
 
  private:
@@ -94,7 +86,8 @@ std::string trimRule(std::string_view text) {
 }
 
 std::string fetchToc(rules::RuleContext& context, std::string_view muluurl, const rules::SiteRule& rule) {
-  const std::string page = net::opurl(muluurl, "", 0, context.settings, &context.webpath);
+  net::FetchResult fetched = net::fetchPage(muluurl, context.pageFetch());
+  const std::string page = fetched.ok() ? std::move(fetched.body) : std::string();
   return rules::guizstr(context, page, rule[1]);
 }
 
@@ -109,7 +102,7 @@ std::vector<TocEntry> parseToc(const rules::RuleContext& context, std::string_vi
   const VolumeFinder volumes(context, pageUtf8, rule[5], rule[6]);
   entries.reserve(matches->size());
   for (const auto& m : *matches) {
-    const rules::RuleMatch gbk = toGbk(m);
+    const rules::RuleMatch gbk = rules::toRuleMatch(m);
     TocEntry e;
     e.url = trimRule(rules::regsp(context, rule[4], gbk));
     e.name = trimRule(rules::regsp(context, rule[3], gbk));

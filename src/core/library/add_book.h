@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "library/library_types.h"
@@ -13,18 +14,24 @@ struct NewBook {
   std::string authorName;
   std::string muluUrl;
   std::string typeName;  // the category's name
+  DownType downType = DownType::updated;
 };
 
 enum class AddBookOutcome {
   added,
-  duplicate,   // a book with the same name, author and address is already there
-  noCategory,  // the category does not exist and was not to be made
-  failed,      // a statement failed; LibraryDb::lastError says why
+  duplicate,        // a book with the same name, author and address is already there
+  noCategory,       // the category does not exist and was not to be made
+  missingName,      // the name is empty once trimmed
+  missingCategory,  // the category's name is empty once trimmed
+  badAddress,       // the address does not begin with http:// or https:// once trimmed
+  failed,           // a statement failed; LibraryDb::lastError says why
 };
 
 struct AddBookResult {
   AddBookOutcome outcome = AddBookOutcome::failed;
-  Id bookId = 0;  // the new book's id when added
+  Id bookId = 0;                 // the new book's id when added
+  Id typeId = 0;                 // its category when added
+  bool categoryCreated = false;  // the category was appended for it
 };
 
 enum class CategoryPolicy {
@@ -32,9 +39,21 @@ enum class CategoryPolicy {
   create,        // a missing category is appended first
 };
 
-// Adds one book to the library (downtype 0, not downloaded) unless it is
-// already there. Every path that adds a known book (the command line, books
-// from the network shelf) goes through here, so the duplicate rule is one.
-AddBookResult addBook(LibraryDb& db, const NewBook& book, CategoryPolicy policy);
+enum class DuplicateCheck {
+  allow,  // add even when the same book is there (the add-book dialog)
+  refuse, // a book with the same name, author and address is not added again
+};
+
+// What is wrong with the input before the library is asked: the name, the
+// category and the address, each trimmed, must not be empty, and the address
+// must be a web address (the author may stay empty). Nothing when it is fine.
+std::optional<AddBookOutcome> newBookProblem(const NewBook& book);
+
+// Adds one book to the library (not downloaded). The texts are stored
+// trimmed; the category is found by its name without regard to ASCII case.
+// Every path that adds a book (the add-book dialog, the command line, books
+// from the network shelf) goes through here, so the checks are one.
+AddBookResult addBook(LibraryDb& db, const NewBook& book, CategoryPolicy policy,
+                      DuplicateCheck duplicates = DuplicateCheck::refuse);
 
 }  // namespace tml::library

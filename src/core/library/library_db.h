@@ -107,9 +107,10 @@ class LibraryDb {
   // Name and author compare without ASCII case, the address exactly.
   [[nodiscard]] DbResult<bool> bookExists(std::string_view bookName, std::string_view authorName,
                                           std::string_view muluUrl);
-  // Appends a book (downtype 0, largest paix over all books + 1); returns its bookid.
+  // Appends a book (largest paix over all books + 1); returns its bookid.
+  // Books are added through addBook (add_book.h), which checks them first.
   [[nodiscard]] DbResult<Id> insertBook(Id typeId, std::string_view bookName, std::string_view authorName,
-                                        std::string_view muluUrl);
+                                        std::string_view muluUrl, DownType downType = DownType::updated);
   [[nodiscard]] bool updateBook(Id bookId, Id typeId, std::string_view bookName, std::string_view authorName,
                                 std::string_view muluUrl, int downType);
   [[nodiscard]] DbResult<std::optional<std::int64_t>> bookPaix(Id bookId);

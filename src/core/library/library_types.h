@@ -16,6 +16,9 @@ struct Category {
   std::int64_t paix = 0;
 };
 
+// A book's downtype: whether "更新全部" still updates it.
+enum class DownType { updated = 0, finished = 1 };  // finished: "不再更新"
+
 struct Book {
   Id bookId = 0;
   Id typeId = 0;

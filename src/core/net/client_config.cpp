@@ -18,12 +18,13 @@ std::optional<int> parsePort(std::string_view text) {
 ClientConfig makeClientConfig(int timeoutMs, const OptionReader& option) {
   ClientConfig config;
   config.readTimeoutMs = timeoutMs <= 0 ? ClientConfig::kDefaultTimeoutMs : timeoutMs;
-  if (!option || option(settings::useproxy) != "1") return config;
+  if (!option || !settings::flagValue(option(settings::Set::useproxy))) return config;
 
   ProxyConfig& proxy = config.proxy;
-  proxy.kind = option(settings::proxytype) == "1" ? ProxyConfig::Kind::http : ProxyConfig::Kind::socks5;
-  proxy.host = option(settings::proxyserver);
-  std::optional<int> port = parsePort(option(settings::proxyport));
+  proxy.kind = settings::flagValue(option(settings::Set::proxytype)) ? ProxyConfig::Kind::http
+                                                                     : ProxyConfig::Kind::socks5;
+  proxy.host = option(settings::Set::proxyserver);
+  std::optional<int> port = parsePort(option(settings::Set::proxyport));
   if (!port) {
     config.setupError = "proxy port is not a number from 1 to 65535";
     return config;
@@ -35,14 +36,14 @@ ClientConfig makeClientConfig(int timeoutMs, const OptionReader& option) {
     config.setupError = "proxy server is empty";
     return config;
   }
-  proxy.user = option(settings::proxyuser);
-  proxy.password = option(settings::proxypass);
+  proxy.user = option(settings::Set::proxyuser);
+  proxy.password = option(settings::Set::proxypass);
   return config;
 }
 
 ClientConfig makeClientConfig(int timeoutMs, const settings::SettingsTable* settings) {
   if (!settings) return makeClientConfig(timeoutMs, OptionReader());
-  return makeClientConfig(timeoutMs, [settings](settings::Set n) { return settings->get(n); });
+  return makeClientConfig(timeoutMs, [settings](settings::Set n) { return settings->text(n); });
 }
 
 ClientConfig makeClientConfig(const FetchLimits& limits, const settings::SettingsTable* settings) {

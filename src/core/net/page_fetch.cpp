@@ -14,16 +14,25 @@ std::string getup(std::string_view url) {
   return folder;
 }
 
+FetchResult fetchPage(std::string_view url, const FetchOptions& options) {
+  if (options.base) *options.base = getup(url);
+  std::unique_ptr<HttpClient> client = creathttp(options.limits, options.settings);
+  client->setCancelFlag(options.cancel);
+  FetchResult r = options.formFields.empty() ? client->get(url) : client->postForm(url, options.formFields);
+  std::erase(r.body, '\n');
+  std::erase(r.body, '\r');
+  return r;
+}
+
 std::string opurl(std::string_view url, std::string_view formFields, int timeoutMs,
                   const settings::SettingsTable* settings, std::string* webpath) {
-  if (webpath) *webpath = getup(url);
-  std::unique_ptr<HttpClient> client = creathttp(timeoutMs, settings);
-  FetchResult r = formFields.empty() ? client->get(url) : client->postForm(url, formFields);
-  if (!r.ok()) return {};
-  std::string text = std::move(r.body);
-  std::erase(text, '\n');
-  std::erase(text, '\r');
-  return text;
+  FetchOptions options;
+  options.limits.readTimeoutMs = timeoutMs;
+  options.settings = settings;
+  options.formFields = formFields;
+  options.base = webpath;
+  FetchResult r = fetchPage(url, options);
+  return r.ok() ? std::move(r.body) : std::string();
 }
 
 }  // namespace tml::net

@@ -9,11 +9,14 @@ namespace {
 using settings::parseSettingNumber;
 using settings::SettingsTable;
 
-void readNumber(const SettingsTable& t, int entry, int& control) {
-  if (auto v = parseSettingNumber(t.get(entry))) control = *v;
+// The form shows what is stored, also a number outside a control's range;
+// confirm brings it into range.
+void readNumber(const SettingsTable& t, settings::SettingValue<int> entry, int& control) {
+  if (auto v = parseSettingNumber(t.text(entry))) control = *v;
 }
 
-void readHotKey(const SettingsTable& t, int entry, std::string_view def, HotKeyChoice& control) {
+void readHotKey(const SettingsTable& t, settings::SettingValue<std::string> entry, std::string_view def,
+                HotKeyChoice& control) {
   const std::string value = t.get(entry);
   control.custom = value != def;
   if (control.custom) control.field = value;
@@ -23,44 +26,42 @@ std::string storedHotKey(const HotKeyChoice& c, std::string_view def) {
   return (c.custom && !c.field.empty()) ? c.field : std::string(def);
 }
 
-const char* flag(bool on) { return on ? "1" : "0"; }
-
 }  // namespace
 
 OptionsForm showset(const SettingsTable& t, const OptionsForm& current, int voiceCount) {
   using namespace settings;
   OptionsForm f = current;
-  f.autostart = t.get(autostart) == "1";
-  f.autoup = t.get(autoup) == "1";
-  f.closehide = t.get(closehide) == "1";
-  f.closenoqr = t.get(closenoqr) == "1";
-  f.autodbook = t.get(autodbook) == "1";
+  f.autostart = t.get(autostart);
+  f.autoup = t.get(autoup);
+  f.closehide = t.get(closehide);
+  f.closenoqr = t.get(closenoqr);
+  f.autodbook = t.get(autodbook);
   readNumber(t, sscount, f.sscount);
   readNumber(t, ssout, f.ssout);
   readHotKey(t, showkey, kDefaultShowKey, f.showkey);
   readHotKey(t, capkey, kDefaultCapKey, f.capkey);
   readHotKey(t, bosskey, kDefaultBossKey, f.bosskey);
-  f.bossstop = t.get(bossstop) == "1";
-  f.automark = t.get(automark) == "1";
-  if (auto v = parseSettingNumber(t.get(voicechoise)); v && *v >= 0 && *v < voiceCount) f.voiceIndex = *v;
+  f.bossstop = t.get(bossstop);
+  f.automark = t.get(automark);
+  if (auto v = parseSettingNumber(t.text(voicechoise)); v && *v >= 0 && *v < voiceCount) f.voiceIndex = *v;
   readNumber(t, voicerate, f.voiceRate);
-  f.voiceread = t.get(voiceread) == "1";
-  f.autonext = t.get(autonext) == "1";
-  f.showcaption = t.get(showcaption) == "1";
-  f.lockcap = t.get(lockcap) == "1";
+  f.voiceread = t.get(voiceread);
+  f.autonext = t.get(autonext);
+  f.showcaption = t.get(showcaption);
+  f.lockcap = t.get(lockcap);
   f.captionfont = t.get(captionfont);
   readNumber(t, captionsize, f.captionsize);
   f.captioncolor = reader::HtmlToColor(t.get(captioncolor));
   f.shadecolor = reader::HtmlToColor(t.get(shadecolor));
   f.backcolor = reader::HtmlToColor(t.get(backcolor));
   f.shadowcolor = reader::HtmlToColor(t.get(shadowcolor));
-  f.captionbold = t.get(captionbold) == "1";
-  f.showshade = t.get(showshade) == "1";
-  f.captionback = t.get(captionback) == "1";
-  f.showshadow = t.get(showshadow) == "1";
-  f.vertical = t.get(vertical) == "1";
+  f.captionbold = t.get(captionbold);
+  f.showshade = t.get(showshade);
+  f.captionback = t.get(captionback);
+  f.showshadow = t.get(showshadow);
+  f.vertical = t.get(vertical);
   readNumber(t, shadetype, f.shadetype);
-  f.useproxy = t.get(useproxy) == "1";
+  f.useproxy = t.get(useproxy);
   readNumber(t, proxytype, f.proxytype);
   f.proxyserver = t.get(proxyserver);
   f.proxyport = t.get(proxyport);
@@ -91,38 +92,38 @@ std::string hotkeydown(std::string_view key, bool shift, bool ctrl, bool alt) {
 
 void confirmOptions(const OptionsForm& f, SettingsTable& t, OptionsApplier& applier, bool trayAvailable) {
   using namespace settings;
-  t.set(autostart, flag(f.autostart));
-  t.set(autoup, flag(f.autoup));
-  t.set(closehide, flag(f.closehide));
-  t.set(closenoqr, flag(f.closenoqr));
-  t.set(autodbook, flag(f.autodbook));
-  t.set(sscount, std::to_string(std::clamp(f.sscount, 1, 10)));
-  t.set(ssout, std::to_string(std::clamp(f.ssout, 1, 30)));
+  t.set(autostart, f.autostart);
+  t.set(autoup, f.autoup);
+  t.set(closehide, f.closehide);
+  t.set(closenoqr, f.closenoqr);
+  t.set(autodbook, f.autodbook);
+  t.set(sscount, std::clamp(f.sscount, 1, 10));
+  t.set(ssout, std::clamp(f.ssout, 1, 30));
   t.set(showkey, storedHotKey(f.showkey, kDefaultShowKey));
   t.set(capkey, storedHotKey(f.capkey, kDefaultCapKey));
   t.set(bosskey, storedHotKey(f.bosskey, kDefaultBossKey));
-  t.set(bossstop, flag(f.bossstop));
-  t.set(automark, flag(f.automark));
-  t.set(voicechoise, std::to_string(std::max(f.voiceIndex, -1)));
-  t.set(voicerate, std::to_string(std::clamp(f.voiceRate, -10, 10)));
-  t.set(voiceread, flag(f.voiceread));
-  t.set(autonext, flag(f.autonext));
-  t.set(showcaption, flag(f.showcaption));
-  t.set(lockcap, flag(f.lockcap));
+  t.set(bossstop, f.bossstop);
+  t.set(automark, f.automark);
+  t.set(voicechoise, std::max(f.voiceIndex, -1));
+  t.set(voicerate, std::clamp(f.voiceRate, -10, 10));
+  t.set(voiceread, f.voiceread);
+  t.set(autonext, f.autonext);
+  t.set(showcaption, f.showcaption);
+  t.set(lockcap, f.lockcap);
   t.set(captionfont, f.captionfont);
-  t.set(captionsize, std::to_string(std::clamp(f.captionsize, 0, 100)));
+  t.set(captionsize, std::clamp(f.captionsize, 0, 100));
   t.set(captioncolor, reader::ColorToHtml(f.captioncolor));
   t.set(shadecolor, reader::ColorToHtml(f.shadecolor));
   t.set(backcolor, reader::ColorToHtml(f.backcolor));
   t.set(shadowcolor, reader::ColorToHtml(f.shadowcolor));
-  t.set(captionbold, flag(f.captionbold));
-  t.set(showshade, flag(f.showshade));
-  t.set(captionback, flag(f.captionback));
-  t.set(showshadow, flag(f.showshadow));
-  t.set(vertical, flag(f.vertical));
-  t.set(shadetype, std::to_string(std::clamp(f.shadetype, 0, 5)));
-  t.set(useproxy, flag(f.useproxy));
-  t.set(proxytype, std::to_string(std::clamp(f.proxytype, 0, 1)));
+  t.set(captionbold, f.captionbold);
+  t.set(showshade, f.showshade);
+  t.set(captionback, f.captionback);
+  t.set(showshadow, f.showshadow);
+  t.set(vertical, f.vertical);
+  t.set(shadetype, std::clamp(f.shadetype, 0, 5));
+  t.set(useproxy, f.useproxy);
+  t.set(proxytype, std::clamp(f.proxytype, 0, 1));
   t.set(proxyserver, f.proxyserver);
   t.set(proxyport, f.proxyport);
   t.set(proxyuser, f.proxyuser);

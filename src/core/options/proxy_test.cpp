@@ -10,17 +10,17 @@ bool testProxy(const OptionsForm& form, std::string_view testUrl, std::string_vi
   if (testUrl.empty()) return false;
   net::ClientConfig config = net::makeClientConfig(timeoutMs, [&form](settings::Set n) -> std::string {
     switch (n) {
-      case settings::useproxy:
+      case settings::Set::useproxy:
         return "1";
-      case settings::proxytype:
+      case settings::Set::proxytype:
         return form.proxytype == 1 ? "1" : "0";
-      case settings::proxyserver:
+      case settings::Set::proxyserver:
         return form.proxyserver;
-      case settings::proxyport:
+      case settings::Set::proxyport:
         return form.proxyport;
-      case settings::proxyuser:
+      case settings::Set::proxyuser:
         return form.proxyuser;
-      case settings::proxypass:
+      case settings::Set::proxypass:
         return form.proxypass;
       default:
         return {};

@@ -3,9 +3,7 @@
 #include <atomic>
 #include <string>
 
-namespace tml::settings {
-class SettingsTable;
-}
+#include "net/page_fetch.h"
 
 namespace tml::rules {
 
@@ -31,9 +29,25 @@ struct RuleContext {
   const settings::SettingsTable* settings = nullptr;
   // Set by another thread to make rule work give up soon (a worker's stop).
   const std::atomic<bool>* stop = nullptr;
+  // Set by another thread to end a fetch at once (the owner shutting down);
+  // a stop alone lets a fetch finish.
+  const std::atomic<bool>* cancel = nullptr;
+  // Time-outs of the fetches made for this context.
+  net::FetchLimits fetchLimits{};
   // The worst outcome since the caller last reset it: operations only ever
   // raise it, so a caller resets it before the work it wants to judge.
   RuleOutcome outcome = RuleOutcome::Complete;
+
+  // A page fetch for this context: its proxy, limits and cancel flag, with
+  // base tracking into webpath.
+  net::FetchOptions pageFetch() {
+    net::FetchOptions options;
+    options.limits = fetchLimits;
+    options.settings = settings;
+    options.cancel = cancel;
+    options.base = &webpath;
+    return options;
+  }
 
   bool stopRequested() const { return stop && stop->load(std::memory_order_relaxed); }
   // Records that an operation gave up: Stopped when the stop flag is set.

@@ -21,6 +21,12 @@ struct RuleMatch {
   std::vector<std::string> groups;
 };
 
+struct RegexMatch;
+
+// A match of the decoded text as the rules see it: value and groups encoded
+// back to GBK. Every match a rule reads goes through here.
+RuleMatch toRuleMatch(RegexMatch m);
+
 // Every match of pattern in text, left to right. nullopt when the expression
 // is invalid or matching gave up on it; callers treat both alike. With a
 // context, its stop flag ends the search early and a search that gave up is

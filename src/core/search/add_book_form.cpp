@@ -2,20 +2,6 @@
 
 namespace tml::search {
 
-namespace {
-bool blank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-}  // namespace
-
-std::string_view trimBlank(std::string_view text) {
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool canConfirmBook(std::string_view name, std::string_view category, std::string_view muluurl) {
-  return !trimBlank(name).empty() && !trimBlank(category).empty() && !trimBlank(muluurl).empty();
-}
-
 int presetCategoryIndex(const std::vector<std::string>& names, std::string_view wanted) {
   if (names.empty()) return -1;
   int index = 0;

@@ -4,17 +4,13 @@
 #include <string_view>
 #include <vector>
 
+#include "text/printable.h"
+
 namespace tml::search {
 
 // The add-book dialog's decisions, kept apart from its widgets.
 
-// Trims what the dialog's checks ignore: spaces and control characters at
-// both ends (bytes up to 0x20), never a character of the text itself.
-std::string_view trimBlank(std::string_view text);
-
-// Confirm goes ahead only with a name, a category and a table-of-contents
-// address that are each non-empty once trimmed; the author may stay empty.
-bool canConfirmBook(std::string_view name, std::string_view category, std::string_view muluurl);
+using text::trimBlank;
 
 // The category entry to select: the first one, then the last entry whose
 // name equals the wanted one exactly. -1 when the list is empty.

@@ -26,11 +26,11 @@ int positiveNumber(const std::string& text, int fallback) {
 
 int searchTimeoutMs(const settings::SettingsTable& settings) {
   // Capped so that a wild value cannot overflow; the options dialog keeps it to 30.
-  return std::min(positiveNumber(settings.get(settings::ssout), 10), 3600) * 1000;
+  return std::min(positiveNumber(settings.text(settings::ssout), 10), 3600) * 1000;
 }
 
 int searchSlots(const settings::SettingsTable& settings) {
-  return std::min(positiveNumber(settings.get(settings::sscount), 5), 64);
+  return std::min(positiveNumber(settings.text(settings::sscount), 5), 64);
 }
 
 namespace detail {

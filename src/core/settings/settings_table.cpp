@@ -3,6 +3,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <thread>
 
@@ -10,6 +12,43 @@
 #include "settings/secret_store.h"
 
 namespace tml::settings {
+
+bool flagValue(std::string_view text) { return text == "1"; }
+
+std::optional<int> parseSettingNumber(std::string_view text) {
+  // from_chars takes a "-" sign but not "+"; after a "+" only digits may follow.
+  const bool plus = !text.empty() && text.front() == '+';
+  if (plus) text.remove_prefix(1);
+  if (text.empty() || (plus && (text.front() < '0' || text.front() > '9'))) return std::nullopt;
+  int value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<int> SettingsTable::number(SettingValue<int> v) const {
+  auto n = parseSettingNumber(get(static_cast<int>(v.entry)));
+  if (!n) return std::nullopt;
+  return std::clamp(*n, v.min, v.max);
+}
+
+std::optional<bool> SettingsTable::choice(SettingValue<bool> v) const {
+  const std::string value = text(v.entry);
+  if (value == "1") return true;
+  if (value == "0") return false;
+  return std::nullopt;
+}
+
+int SettingsTable::get(SettingValue<int> v) const {
+  if (auto n = number(v)) return *n;
+  const std::size_t i = static_cast<std::size_t>(v.entry);
+  auto fallback = i < m_defs.size() ? parseSettingNumber(m_defs[i].defaultValue) : std::nullopt;
+  return std::clamp(fallback.value_or(0), v.min, v.max);
+}
+
+void SettingsTable::set(SettingValue<int> v, int value) {
+  set(static_cast<int>(v.entry), std::to_string(std::clamp(value, v.min, v.max)));
+}
 
 const std::vector<SettingDef>& settingDefs() {
   static const std::vector<SettingDef> defs = {
@@ -73,8 +112,10 @@ const std::vector<SettingDef>& settingDefs() {
 const std::vector<SettingDef>& updaterSettingDefs() {
   static const std::vector<SettingDef> defs = [] {
     const auto& all = settingDefs();
-    return std::vector<SettingDef>{all[versionid], all[useproxy],  all[proxytype], all[proxyserver],
-                                   all[proxyport], all[proxyuser], all[proxypass]};
+    auto def = [&all](Set n) { return all[static_cast<std::size_t>(n)]; };
+    return std::vector<SettingDef>{def(Set::versionid),   def(Set::useproxy),  def(Set::proxytype),
+                                   def(Set::proxyserver), def(Set::proxyport), def(Set::proxyuser),
+                                   def(Set::proxypass)};
   }();
   return defs;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -12,8 +13,9 @@
 namespace tml::settings {
 
 // Entry numbers of the options table; the numbering, not the section, decides
-// the order in which entries are read and written.
-enum Set : int {
+// the order in which entries are read and written. Code reads and writes an
+// entry through its typed value below (settings::autostart and so on).
+enum class Set : int {
   autostart = 0,
   firstrun,
   autodbook,
@@ -67,13 +69,95 @@ enum Set : int {
   tstm,
   tsxx,
   gjtm,
-  kSettingCount
+  kCount
 };
+inline constexpr int kSettingCount = static_cast<int>(Set::kCount);
 
 // Entry numbers of the updater's smaller table over the same file.
 struct UpdaterSet {
   enum : int { versionid = 0, useproxy, proxytype, proxyserver, proxyport, proxyuser, proxypass, kCount };
 };
+
+// How an on/off entry's text reads: "1" is on, anything else (also "", " 1",
+// "yes") is off, as the file has always been read.
+bool flagValue(std::string_view text);
+inline constexpr std::string_view flagText(bool on) { return on ? "1" : "0"; }
+
+// An option that holds a number: optional sign and decimal digits, nothing
+// else, within the range of int. Anything else is not a number.
+std::optional<int> parseSettingNumber(std::string_view text);
+
+// A typed view of one entry of the options table, in the manner of a
+// settings value object: the table keeps every entry as text, written to
+// set.ini unchanged, and these read and write it as what it means. Each
+// entry's default is its text in settingDefs, read the same way.
+template <typename T>
+struct SettingValue {
+  Set entry;
+};
+
+// A whole number; one outside [min, max] is brought into the range.
+template <>
+struct SettingValue<int> {
+  Set entry;
+  int min = INT_MIN;
+  int max = INT_MAX;
+};
+
+// The typed entries, one per entry number.
+inline constexpr SettingValue<bool> autostart{Set::autostart};
+inline constexpr SettingValue<bool> firstrun{Set::firstrun};
+inline constexpr SettingValue<bool> autodbook{Set::autodbook};
+inline constexpr SettingValue<int> width{Set::width};
+inline constexpr SettingValue<int> height{Set::height};
+inline constexpr SettingValue<bool> fullscreen{Set::fullscreen};
+inline constexpr SettingValue<std::string> versionid{Set::versionid};
+inline constexpr SettingValue<bool> autoup{Set::autoup};
+inline constexpr SettingValue<int> sscount{Set::sscount};
+inline constexpr SettingValue<bool> closehide{Set::closehide};
+inline constexpr SettingValue<bool> closenoqr{Set::closenoqr};
+inline constexpr SettingValue<std::string> defaultskin{Set::defaultskin};
+inline constexpr SettingValue<std::string> userlist{Set::userlist};
+inline constexpr SettingValue<bool> useproxy{Set::useproxy};
+inline constexpr SettingValue<int> proxytype{Set::proxytype, 0, 1};  // 1 HTTP, 0 SOCKS5
+inline constexpr SettingValue<std::string> proxyserver{Set::proxyserver};
+inline constexpr SettingValue<std::string> proxyport{Set::proxyport};  // checked by the client set-up
+inline constexpr SettingValue<std::string> proxyuser{Set::proxyuser};
+inline constexpr SettingValue<std::string> proxypass{Set::proxypass};
+inline constexpr SettingValue<std::string> showkey{Set::showkey};
+inline constexpr SettingValue<std::string> capkey{Set::capkey};
+inline constexpr SettingValue<std::string> bosskey{Set::bosskey};
+inline constexpr SettingValue<bool> bossstop{Set::bossstop};
+inline constexpr SettingValue<bool> automark{Set::automark};
+inline constexpr SettingValue<int> voicechoise{Set::voicechoise};
+inline constexpr SettingValue<int> voicerate{Set::voicerate, -10, 10};
+inline constexpr SettingValue<int> voicevolume{Set::voicevolume, 0, 100};
+inline constexpr SettingValue<bool> voiceread{Set::voiceread};
+inline constexpr SettingValue<bool> autonext{Set::autonext};
+inline constexpr SettingValue<bool> showcaption{Set::showcaption};
+inline constexpr SettingValue<int> captionleft{Set::captionleft};
+inline constexpr SettingValue<int> captiontop{Set::captiontop};
+inline constexpr SettingValue<int> captionwidth{Set::captionwidth};
+inline constexpr SettingValue<bool> captionback{Set::captionback};
+inline constexpr SettingValue<std::string> backcolor{Set::backcolor};
+inline constexpr SettingValue<std::string> captionfont{Set::captionfont};
+inline constexpr SettingValue<int> captionsize{Set::captionsize};
+inline constexpr SettingValue<bool> captionbold{Set::captionbold};
+inline constexpr SettingValue<bool> vertical{Set::vertical};
+inline constexpr SettingValue<std::string> captioncolor{Set::captioncolor};
+inline constexpr SettingValue<bool> showshadow{Set::showshadow};
+inline constexpr SettingValue<std::string> shadowcolor{Set::shadowcolor};
+inline constexpr SettingValue<bool> showshade{Set::showshade};
+inline constexpr SettingValue<std::string> shadecolor{Set::shadecolor};
+inline constexpr SettingValue<int> shadetype{Set::shadetype};
+inline constexpr SettingValue<bool> lockcap{Set::lockcap};
+inline constexpr SettingValue<int> ssout{Set::ssout};
+inline constexpr SettingValue<std::string> setvid{Set::setvid};
+inline constexpr SettingValue<std::string> upvid{Set::upvid};
+inline constexpr SettingValue<bool> tsuse{Set::tsuse};
+inline constexpr SettingValue<std::string> tstm{Set::tstm};  // minutes, read by the timers
+inline constexpr SettingValue<std::string> tsxx{Set::tsxx};
+inline constexpr SettingValue<std::string> gjtm{Set::gjtm};  // minutes, read by the timers
 
 struct SettingDef {
   std::string_view section;
@@ -119,6 +203,37 @@ class SettingsTable {
   // Replaces entry n in memory only; a number outside the table is ignored.
   void set(int n, std::string value);
 
+  // Typed access (see SettingValue); writing changes memory only, as set does.
+  bool get(SettingValue<bool> v) const { return flagValue(get(static_cast<int>(v.entry))); }
+  void set(SettingValue<bool> v, bool on) { set(static_cast<int>(v.entry), std::string(flagText(on))); }
+  void set(SettingValue<bool>, const char*) = delete;  // a text would read as true
+  // The number brought into range, or the entry's default when the text is
+  // not a number.
+  int get(SettingValue<int> v) const;
+  // The number brought into range; nothing when the text is not a number,
+  // for a caller that then keeps what it has.
+  std::optional<int> number(SettingValue<int> v) const;
+  void set(SettingValue<int> v, int value);
+  std::string get(SettingValue<std::string> v) const { return get(static_cast<int>(v.entry)); }
+  // "1" on, "0" off, nothing for any other text: for a step that leaves
+  // things as they are when the entry holds neither.
+  std::optional<bool> choice(SettingValue<bool> v) const;
+  // The stored text of any entry, for a caller that reads it itself, and
+  // text stored as it is (tests, the generic option-table code).
+  std::string text(Set n) const { return get(static_cast<int>(n)); }
+  void setText(Set n, std::string value) { set(static_cast<int>(n), std::move(value)); }
+  template <typename T>
+  std::string text(SettingValue<T> v) const {
+    return text(v.entry);
+  }
+  template <typename T>
+  void setText(SettingValue<T> v, std::string value) {
+    setText(v.entry, std::move(value));
+  }
+  void set(SettingValue<std::string> v, std::string value) {
+    set(static_cast<int>(v.entry), std::move(value));
+  }
+
   // Overlays the file's values. A missing file or folder keeps every current
   // value and counts as success. A file that exists but cannot be read is
   // retried every ReadRetry::interval; after giveUpAfter the current values
@@ -126,6 +241,10 @@ class SettingsTable {
   bool getset();
   void writeset();        // all entries, in table order; skipped while not writable
   void writesetx(int n);  // one entry; skipped while not writable
+  template <typename T>
+  void writesetx(SettingValue<T> v) {
+    writesetx(static_cast<int>(v.entry));
+  }
   void setwritable(bool on) { m_writable.store(on); }
   bool writable() const { return m_writable.load(); }
 

@@ -5,19 +5,19 @@
 namespace tml::skins {
 
 FrameSize storedFrameSize(const settings::SettingsTable& table) {
-  return storedFrameSize(table.get(settings::width), table.get(settings::height));
+  return storedFrameSize(table.text(settings::width), table.text(settings::height));
 }
 
 void storeMaximised(settings::SettingsTable& table, bool maximised) {
-  table.set(settings::fullscreen, maximised ? "1" : "0");
+  table.set(settings::fullscreen, maximised);
   table.writesetx(settings::fullscreen);
 }
 
 void storeFrame(settings::SettingsTable& table, const Rect& frame) {
   if (!table.writable()) return;
-  table.set(settings::fullscreen, "0");
-  table.set(settings::width, std::to_string(frame.width));
-  table.set(settings::height, std::to_string(frame.height));
+  table.set(settings::fullscreen, false);
+  table.set(settings::width, frame.width);
+  table.set(settings::height, frame.height);
   table.writesetx(settings::fullscreen);
   table.writesetx(settings::width);
   table.writesetx(settings::height);

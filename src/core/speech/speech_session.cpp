@@ -10,26 +10,13 @@
 
 namespace tml::speech {
 
-namespace {
-
-std::optional<int> numberSetting(const settings::SettingsTable& table, settings::Set n) {
-  std::string text = table.get(n);
-  int value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-bool flagSetting(const settings::SettingsTable& table, settings::Set n) { return table.get(n) == "1"; }
-
-}  // namespace
+namespace {}  // namespace
 
 void applyVoiceSettings(SpeechEngine& engine, const settings::SettingsTable& table) {
-  if (auto index = numberSetting(table, settings::voicechoise); index && *index >= 0)
+  if (auto index = table.number(settings::voicechoise); index && *index >= 0)
     (void)engine.setVoice(static_cast<std::size_t>(*index));
-  if (auto rate = numberSetting(table, settings::voicerate)) engine.setRate(std::clamp(*rate, -10, 10));
-  if (auto volume = numberSetting(table, settings::voicevolume))
-    engine.setVolume(std::clamp(*volume, 0, 100));
+  if (auto rate = table.number(settings::voicerate)) engine.setRate(*rate);
+  if (auto volume = table.number(settings::voicevolume)) engine.setVolume(*volume);
 }
 
 SpeechSession::SpeechSession(SpeechEngine& engine, SpeechTimer& timer, SpeechView& view,
@@ -63,7 +50,7 @@ void SpeechSession::voicebook(library::Id bookId, library::Id zhangjieId, std::s
 
 void SpeechSession::finishStarting() {
   m_starting = false;
-  if (flagSetting(m_settings, settings::voiceread) && m_spoken.chapterId) {
+  if (m_settings.get(settings::voiceread) && m_spoken.chapterId) {
     auto changed = library::zjrschange(m_db, m_spoken.bookId, *m_spoken.chapterId, 1);
     if (changed && *changed) m_view.chapterMarkedRead(m_spoken.bookId, *m_spoken.chapterId);
   }
@@ -133,7 +120,7 @@ void SpeechSession::startPause() {
 }
 
 void SpeechSession::bossHidden() {
-  if (m_state == SpeechState::Speak && flagSetting(m_settings, settings::bossstop)) startPause();
+  if (m_state == SpeechState::Speak && m_settings.get(settings::bossstop)) startPause();
 }
 
 void SpeechSession::stop() {
@@ -165,7 +152,7 @@ void SpeechSession::endOfStream(int stream) {
   // Only a text that ran to its end, with nothing asked of the engine after
   // it, goes on with the next chapter.
   bool ranToEnd = m_engine.currentStreamNumber() == stream;
-  if (ranToEnd && flagSetting(m_settings, settings::autonext) && chapterButtonsEnabled() && !m_movingChapter)
+  if (ranToEnd && m_settings.get(settings::autonext) && chapterButtonsEnabled() && !m_movingChapter)
     voicebooky(Neighbour::Next);
 }
 

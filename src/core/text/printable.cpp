@@ -85,4 +85,11 @@ std::string printableField(std::string_view utf8) { return printable(utf8, false
 
 std::string printableText(std::string_view utf8) { return printable(utf8, true); }
 
+std::string_view trimBlank(std::string_view text) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 }  // namespace tml::text

@@ -22,4 +22,9 @@ std::string printableField(std::string_view utf8);
 // not).
 std::string printableText(std::string_view utf8);
 
+// Without the blanks at both ends that input checks ignore: spaces and
+// control characters (bytes up to 0x20), never a character of the text itself
+// (a full-width space is text).
+std::string_view trimBlank(std::string_view text);
+
 }  // namespace tml::text

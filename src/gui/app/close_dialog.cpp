@@ -38,8 +38,7 @@ CloseDialog::CloseDialog(settings::SettingsTable& settings, QWidget* parent)
   connect(m_quit, &QRadioButton::toggled, this, [this](bool on) {
     if (on) store(settings::closehide, app::closehideValue(app::CloseChoice::Quit));
   });
-  connect(m_noAsk, &QCheckBox::toggled, this,
-          [this](bool on) { store(settings::closenoqr, app::closenoqrValue(on)); });
+  connect(m_noAsk, &QCheckBox::toggled, this, [this](bool on) { store(settings::closenoqr, on); });
   connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -61,9 +60,9 @@ app::CloseState CloseDialog::state() const {
   return {m_hide->isChecked() ? keep : app::CloseChoice::Quit, m_noAsk->isChecked()};
 }
 
-void CloseDialog::store(int entry, std::string_view value) {
+void CloseDialog::store(settings::SettingValue<bool> entry, bool value) {
   if (m_loading) return;
-  m_settings.set(entry, std::string(value));
+  m_settings.set(entry, value);
   m_settings.writesetx(entry);
 }
 

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "app/close_policy.h"
+#include "settings/settings_table.h"
 
 class QCheckBox;
 class QRadioButton;
@@ -34,7 +35,7 @@ class CloseDialog : public QDialog {
   QPushButton* cancelButton() const { return m_cancel; }
 
  private:
-  void store(int entry, std::string_view value);
+  void store(settings::SettingValue<bool> entry, bool value);
 
   settings::SettingsTable& m_settings;
   QRadioButton* m_hide;  // hide to the tray, or minimise without one

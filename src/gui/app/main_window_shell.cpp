@@ -46,10 +46,10 @@ bool MainWindow::openInBrowser(const QString& address) {
 void MainWindow::useset() {
   settings::SettingsTable& s = *m_settings;
   s.setwritable(false);
-  app::autostart(s.get(settings::autostart), m_options.executable, m_options.autostartDir);
   QSize screen(1920, 1080);
   if (QScreen* sc = QGuiApplication::primaryScreen()) screen = sc->availableSize();
   const auto plan = settings::planUseset(s, screen.width(), screen.height(), width(), height());
+  app::autostart(plan.autostart, m_options.executable, m_options.autostartDir);
   resize(plan.windowWidth, plan.windowHeight);
   newhotkey(1, QString::fromStdString(plan.showKey));
   newhotkey(2, QString::fromStdString(plan.capKey));
@@ -63,11 +63,12 @@ void MainWindow::useset() {
 void MainWindow::usesetx() {
   settings::SettingsTable& s = *m_settings;
   s.setwritable(false);
-  app::autostart(s.get(settings::autostart), m_options.executable, m_options.autostartDir);
-  newhotkey(1, QString::fromStdString(s.get(settings::showkey)));
-  newhotkey(2, QString::fromStdString(s.get(settings::capkey)));
-  newhotkey(3, QString::fromStdString(s.get(settings::bosskey)));
-  command(QStringLiteral("captionLock"))->setChecked(s.get(settings::lockcap) == "1");
+  const auto plan = settings::planUsesetx(s);
+  app::autostart(plan.autostart, m_options.executable, m_options.autostartDir);
+  newhotkey(1, QString::fromStdString(plan.showKey));
+  newhotkey(2, QString::fromStdString(plan.capKey));
+  newhotkey(3, QString::fromStdString(plan.bossKey));
+  command(QStringLiteral("captionLock"))->setChecked(plan.captionLocked);
   s.setwritable(true);
 }
 
@@ -97,7 +98,7 @@ void MainWindow::registerDialog(DialogSlot slot, QWidget* dialog) {
 }
 
 void MainWindow::showforms() {
-  if (m_caption && m_settings->get(settings::showcaption) == "1") m_caption->show();
+  if (m_caption && m_settings->get(settings::showcaption)) m_caption->show();
   show();
   raise();
   activateWindow();

@@ -1,12 +1,14 @@
 #include "library/bookshelf_controller.h"
 
 #include "app/main_window.h"
+#include "library/add_book.h"
 #include "library/book_files.h"
 #include "library/bookshelf_model.h"
 #include "library/bookshelf_view.h"
 #include "library/category_dialog.h"
 #include "library/library_db.h"
 #include "library/shelf_rules.h"
+#include "text/printable.h"
 
 namespace tml::gui {
 
@@ -133,6 +135,19 @@ void BookshelfController::setBookUpdating(ShelfNode* node, bool updating) {
   m_model->changed(node);
 }
 
+ShelfNode* BookshelfController::categoryNode(library::Id typeId, const QString& name) {
+  ShelfNode* root = m_model->root();
+  if (!root) return nullptr;
+  for (auto& c : root->children)
+    if (c->item.id == typeId) return c.get();
+  TPItem item;
+  item.id = typeId;
+  item.name = name;
+  ShelfNode* node = m_model->append(root, 1, item, item.name, false, 1);
+  if (root->children.size() == 1) m_view->expand(m_model->indexOf(root));
+  return node;
+}
+
 ShelfNode* BookshelfController::newbookt_do(const QString& name) {
   library::LibraryDb* db = m_window.db();
   ShelfNode* root = m_model->root();
@@ -186,29 +201,31 @@ void BookshelfController::delebookt(ShelfNode* category) {
   m_model->remove(category);
 }
 
-bool BookshelfController::newbook_do(const QString& bookname, const QString& authorname, int dupcheck,
-                                     int downtype, const QString& muluurl, const QString& categoryName) {
+bool BookshelfController::newbook_do(const QString& bookname, const QString& authorname,
+                                     library::DuplicateCheck dupcheck, library::DownType downtype,
+                                     const QString& muluurl, const QString& categoryName) {
   library::LibraryDb* db = m_window.db();
   if (!db) return false;
-  if (dupcheck == 1) {
-    auto exists = db->bookExists(u8(bookname), u8(authorname), u8(muluurl));
-    if (!exists || *exists) return false;
-  }
-  ShelfNode* category = getbtn(categoryName);
+  const auto added =
+      library::addBook(*db, {u8(bookname), u8(authorname), u8(muluurl), u8(categoryName), downtype},
+                       library::CategoryPolicy::create, dupcheck);
+  if (added.outcome != library::AddBookOutcome::added) return false;
+  // The library keeps the texts trimmed; so does the shelf.
+  auto trimmed = [](const QString& q) { return QString::fromStdString(std::string(text::trimBlank(u8(q)))); };
+  ShelfNode* category = categoryNode(added.typeId, trimmed(categoryName));
   if (!category) return false;
-  auto bookId = db->insertBook(category->item.id, u8(bookname), u8(authorname), u8(muluurl));
-  if (!bookId) return false;
+  const std::optional<library::Id> bookId = added.bookId;
   TPItem item;
   item.id = *bookId;
-  item.name = bookname;
-  item.authorname = authorname;
-  item.muluurl = muluurl;
-  item.downtype = downtype;
-  ShelfNode* node = m_model->append(category, 2, item, bookname, false, 2);
+  item.name = trimmed(bookname);
+  item.authorname = trimmed(authorname);
+  item.muluurl = trimmed(muluurl);
+  item.downtype = static_cast<int>(downtype);
+  ShelfNode* node = m_model->append(category, 2, item, item.name, false, 2);
   m_view->expand(m_model->indexOf(category));
   m_view->selectNode(node);
   if (!m_window.downloadRunning() && m_window.startBookDownload)
-    m_window.startBookDownload(*bookId, muluurl, node);
+    m_window.startBookDownload(*bookId, item.muluurl, node);
   Q_EMIT m_window.events().bookAdded(*bookId);
   closeRegisteredAddBook();
   return true;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "library/add_book.h"
 #include "library/library_types.h"
 
 namespace tml::library {
@@ -43,12 +44,15 @@ class BookshelfController : public QObject {
   // Book icon 3 while the book is being updated, 2 otherwise.
   void setBookUpdating(ShelfNode* node, bool updating);
 
+  // The node of a category; one the library has just added for a book gets
+  // its node, with that name, now.
+  ShelfNode* categoryNode(library::Id typeId, const QString& name);
   ShelfNode* newbookt_do(const QString& name);
   void editbookt_do(const QString& name);
   void delebookt(ShelfNode* category);
   // Returns whether the book was added.
-  bool newbook_do(const QString& bookname, const QString& authorname, int dupcheck, int downtype,
-                  const QString& muluurl, const QString& categoryName);
+  bool newbook_do(const QString& bookname, const QString& authorname, library::DuplicateCheck dupcheck,
+                  library::DownType downtype, const QString& muluurl, const QString& categoryName);
   void editbook_do(const QString& bookname, const QString& authorname, int downtype, const QString& muluurl,
                    const QString& categoryName);
   void delebook(ShelfNode* node, bool silent);

@@ -75,7 +75,7 @@ DownloadController::DownloadController(MainWindow& window)
   };
   window.stopDownload = [this] { stopdown(); };
   window.startupSequence().add("autodbook", [this] {
-    if (m_window.settings().get(settings::autodbook) == "1") startUpdateAll();
+    if (m_window.settings().get(settings::autodbook)) startUpdateAll();
   });
 
   auto on = [&](const char* id, std::function<void()> f) {

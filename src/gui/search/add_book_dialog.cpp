@@ -239,14 +239,15 @@ void AddBookDialog::confirm() {
   const QString author = m_authorn->text();
   const QString url = m_bookm->text();
   const QString category = m_bookt->currentText();
-  if (!search::canConfirmBook(u8(name), u8(category), u8(url))) return;
+  if (library::newBookProblem({u8(name), u8(author), u8(url), u8(category)})) return;
   // Both operations close this dialog themselves when they succeed; on a
   // failure it stays open with the input.
   BookshelfController* shelf = m_window.bookshelf();
   if (m_book)
     shelf->editbook_do(name, author, m_downt->isChecked() ? 1 : 0, url, category);
   else
-    shelf->newbook_do(name, author, 0, 0, url, category);
+    shelf->newbook_do(name, author, library::DuplicateCheck::allow, library::DownType::updated, url,
+                      category);
 }
 
 void AddBookDialog::appendResult(const QStringList& columns) { DialogSearch::appendRow(m_srlv, columns); }

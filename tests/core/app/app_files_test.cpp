@@ -12,22 +12,22 @@ TEST(Autostart, WritesAndRemovesTheDesktopEntry) {
   test::TempDir dir;
   const auto autostartDir = dir / "autostart";
   const std::filesystem::path exe = "/opt/墨舟 阁/tomeloft";
-  autostart("1", exe, autostartDir);
+  autostart(true, exe, autostartDir);
   EXPECT_EQ(autostartTarget(autostartDir / kAutostartFileName), exe);
   EXPECT_NE(dir.read("autostart/tomeloft.desktop").find("Exec=\"/opt/墨舟 阁/tomeloft\""), std::string::npos);
 
   // Another value leaves the entry alone; "0" removes it.
-  autostart("", exe, autostartDir);
+  autostart(std::nullopt, exe, autostartDir);
   EXPECT_TRUE(std::filesystem::exists(autostartDir / kAutostartFileName));
-  autostart("0", exe, autostartDir);
+  autostart(false, exe, autostartDir);
   EXPECT_FALSE(std::filesystem::exists(autostartDir / kAutostartFileName));
-  autostart("0", exe, autostartDir);  // nothing to remove: no failure
+  autostart(false, exe, autostartDir);  // nothing to remove: no failure
 }
 
 TEST(Autostart, RewritesAnEntryForAnotherPath) {
   test::TempDir dir;
   dir.write("autostart/tomeloft.desktop", "[Desktop Entry]\nExec=/old/tomeloft\n");
-  autostart("1", "/new/tomeloft", dir / "autostart");
+  autostart(true, "/new/tomeloft", dir / "autostart");
   EXPECT_EQ(autostartTarget(dir / "autostart" / kAutostartFileName), "/new/tomeloft");
 }
 

@@ -6,6 +6,7 @@
 #include "app/hotkey.h"
 #include "app/message_geometry.h"
 #include "app/pane_rules.h"
+#include "settings/settings_table.h"
 
 namespace tml::app {
 namespace {
@@ -93,14 +94,16 @@ TEST(CloseDialog, ClosesetFollowsOptionsAndTheTray) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.closehide) + "/" + c.closenoqr + (c.tray ? " tray" : " no tray"));
-    EXPECT_EQ(closeset(c.closehide, c.closenoqr, c.tray).choice, c.choice);
-    EXPECT_EQ(closeset(c.closehide, c.closenoqr, c.tray).noAsk, c.noAsk);
+    // The options as the table reads them.
+    const bool hide = tml::settings::flagValue(c.closehide);
+    const bool noAsk = tml::settings::flagValue(c.closenoqr);
+    EXPECT_EQ(closeset(hide, noAsk, c.tray).choice, c.choice);
+    EXPECT_EQ(closeset(hide, noAsk, c.tray).noAsk, c.noAsk);
   }
   // Minimising is stored as hiding, so the choice comes back with the tray.
-  EXPECT_EQ(closehideValue(CloseChoice::Minimise), "1");
-  EXPECT_EQ(closehideValue(CloseChoice::HideToTray), "1");
-  EXPECT_EQ(closehideValue(CloseChoice::Quit), "0");
-  EXPECT_EQ(closenoqrValue(true), "1");
+  EXPECT_TRUE(closehideValue(CloseChoice::Minimise));
+  EXPECT_TRUE(closehideValue(CloseChoice::HideToTray));
+  EXPECT_FALSE(closehideValue(CloseChoice::Quit));
   EXPECT_EQ(keepRunningCaption(true), "最下化到系统托盘(同时隐藏字幕)");
   EXPECT_NE(keepRunningCaption(false).find("最小化"), std::string_view::npos);
   EXPECT_EQ(keepRunningCaption(false).find("托盘"), std::string_view::npos);

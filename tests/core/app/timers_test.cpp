@@ -60,15 +60,15 @@ TEST_F(TimersTest, DialogRefusesBadNumbersOnlyForTickedTimers) {
 
 TEST_F(TimersTest, ConfirmStoresWritesAndArmsTheTimers) {
   EXPECT_EQ(confirmTimerDialog({true, "0", "歇歇", false, "30"}, m_table, m_timers), kReminderIntervalError);
-  EXPECT_EQ(m_table.get(settings::tsxx), "看书满半小时了，举目远眺，让眼睛休息一下吧！");  // nothing stored
+  EXPECT_EQ(m_table.text(settings::tsxx), "看书满半小时了，举目远眺，让眼睛休息一下吧！");  // nothing stored
 
   EXPECT_EQ(confirmTimerDialog({true, "2", "歇歇", true, "1"}, m_table, m_timers), "");
   settings::SettingsTable reread(m_dir / "config/set.ini", {});
   reread.getset();
-  EXPECT_EQ(reread.get(settings::tsuse), "1");
-  EXPECT_EQ(reread.get(settings::tstm), "2");
-  EXPECT_EQ(reread.get(settings::tsxx), "歇歇");
-  EXPECT_EQ(reread.get(settings::gjtm), "1");
+  EXPECT_EQ(reread.text(settings::tsuse), "1");
+  EXPECT_EQ(reread.text(settings::tstm), "2");
+  EXPECT_EQ(reread.text(settings::tsxx), "歇歇");
+  EXPECT_EQ(reread.text(settings::gjtm), "1");
 
   EXPECT_TRUE(m_timers.due().empty());
   m_clock.now += 60s;
@@ -80,7 +80,7 @@ TEST_F(TimersTest, ConfirmStoresWritesAndArmsTheTimers) {
 
   // Unticking the reminder stops it at once; the shutdown period goes on.
   EXPECT_EQ(confirmTimerDialog({false, "2", "歇歇", true, "1"}, m_table, m_timers), "");
-  EXPECT_EQ(m_table.get(settings::tsuse), "0");
+  EXPECT_EQ(m_table.text(settings::tsuse), "0");
   m_clock.now += 1s;
   EXPECT_EQ(m_timers.due(), std::vector<Event>{Event::ShutdownCountdown});
   m_clock.now += 10min;
@@ -88,21 +88,21 @@ TEST_F(TimersTest, ConfirmStoresWritesAndArmsTheTimers) {
 }
 
 TEST_F(TimersTest, StartUpHasNoShutdownAndBadStoredMinutesKeepTheInterval) {
-  m_table.set(settings::tsuse, "1");
-  m_table.set(settings::tstm, "1");
+  m_table.setText(settings::tsuse, "1");
+  m_table.setText(settings::tstm, "1");
   m_timers.timeset(m_table, false);  // as the main window does when it is created
   EXPECT_FALSE(m_timers.shutdownOn());
   EXPECT_EQ(m_timers.shutdownIntervalMs(), 30 * 60000);
   EXPECT_EQ(m_timers.reminderIntervalMs(), 60000);
 
   m_clock.now += 30s;
-  m_table.set(settings::tstm, "1.5");
+  m_table.setText(settings::tstm, "1.5");
   m_timers.timeset(m_table, false);
   EXPECT_EQ(m_timers.reminderIntervalMs(), 60000);
   m_clock.now += 30s;  // the running period was not restarted
   EXPECT_EQ(m_timers.due(), std::vector<Event>{Event::Reminder});
 
-  m_table.set(settings::tstm, "3");
+  m_table.setText(settings::tstm, "3");
   m_timers.timeset(m_table, false);  // a new interval starts afresh
   m_clock.now += 2min + 59s;
   EXPECT_TRUE(m_timers.due().empty());

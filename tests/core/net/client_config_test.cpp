@@ -40,19 +40,17 @@ TEST(ClientConfigTest, TimeoutZeroOrLessMeansThirtySeconds) {
 
 TEST(ClientConfigTest, ProxyOptionsAreNotReadWithoutUseproxy) {
   FakeOptions opts;
-  opts.values = {
-      {settings::useproxy, "0"}, {settings::proxyport, "not a port"}, {settings::proxyserver, "127.0.0.1"}};
+  opts.values = {{Set::useproxy, "0"}, {Set::proxyport, "not a port"}, {Set::proxyserver, "127.0.0.1"}};
   ClientConfig config = makeClientConfig(0, opts.reader());
-  EXPECT_EQ(opts.reads, std::vector<Set>{settings::useproxy});
+  EXPECT_EQ(opts.reads, std::vector<Set>{Set::useproxy});
   EXPECT_TRUE(config.setupError.empty());
   EXPECT_EQ(config.proxy.kind, ProxyConfig::Kind::none);
 }
 
 TEST(ClientConfigTest, ProxyKindsAndCredentials) {
   FakeOptions opts;
-  opts.values = {
-      {settings::useproxy, "1"},     {settings::proxytype, "1"}, {settings::proxyserver, "127.0.0.1"},
-      {settings::proxyport, "3128"}, {settings::proxyuser, "u"}, {settings::proxypass, "p w"}};
+  opts.values = {{Set::useproxy, "1"},     {Set::proxytype, "1"}, {Set::proxyserver, "127.0.0.1"},
+                 {Set::proxyport, "3128"}, {Set::proxyuser, "u"}, {Set::proxypass, "p w"}};
   ClientConfig http = makeClientConfig(1000, opts.reader());
   EXPECT_TRUE(http.setupError.empty());
   EXPECT_EQ(http.proxy.kind, ProxyConfig::Kind::http);
@@ -61,7 +59,7 @@ TEST(ClientConfigTest, ProxyKindsAndCredentials) {
   EXPECT_EQ(http.proxy.user, "u");
   EXPECT_EQ(http.proxy.password, "p w");
 
-  opts.values[settings::proxytype] = "0";
+  opts.values[Set::proxytype] = "0";
   EXPECT_EQ(makeClientConfig(1000, opts.reader()).proxy.kind, ProxyConfig::Kind::socks5);
 }
 
@@ -69,12 +67,11 @@ TEST(ClientConfigTest, UnusableProxyOptionsFailTheSetUp) {
   const char* badPorts[] = {"", "abc", "80a", "8 0", "-1", "0", "65536", "99999999999", "+80", "0x50", "1.5"};
   for (const char* port : badPorts) {
     FakeOptions opts;
-    opts.values = {
-        {settings::useproxy, "1"}, {settings::proxyserver, "127.0.0.1"}, {settings::proxyport, port}};
+    opts.values = {{Set::useproxy, "1"}, {Set::proxyserver, "127.0.0.1"}, {Set::proxyport, port}};
     EXPECT_FALSE(makeClientConfig(0, opts.reader()).setupError.empty()) << "port: '" << port << "'";
   }
   FakeOptions noHost;
-  noHost.values = {{settings::useproxy, "1"}, {settings::proxyserver, " "}, {settings::proxyport, "8080"}};
+  noHost.values = {{Set::useproxy, "1"}, {Set::proxyserver, " "}, {Set::proxyport, "8080"}};
   EXPECT_FALSE(makeClientConfig(0, noHost.reader()).setupError.empty());
 }
 
@@ -89,18 +86,18 @@ TEST(ClientConfigTest, PortParsing) {
 TEST(ClientConfigTest, ReadsTheSettingsTable) {
   test::TempProgramFolder dir;
   settings::SettingsTable table(dir / "config/set.ini", dir / "key");
-  table.set(settings::useproxy, "1");
-  table.set(settings::proxytype, "0");
-  table.set(settings::proxyserver, "127.0.0.1");
-  table.set(settings::proxyport, "1080");
+  table.setText(settings::useproxy, "1");
+  table.setText(settings::proxytype, "0");
+  table.setText(settings::proxyserver, "127.0.0.1");
+  table.setText(settings::proxyport, "1080");
   ClientConfig config = makeClientConfig(0, &table);
   EXPECT_TRUE(config.setupError.empty());
   EXPECT_EQ(config.proxy.kind, ProxyConfig::Kind::socks5);
   EXPECT_EQ(config.proxy.port, 1080);
 
-  table.set(settings::proxyport, "x");
+  table.setText(settings::proxyport, "x");
   EXPECT_FALSE(makeClientConfig(0, &table).setupError.empty());
-  table.set(settings::useproxy, "0");
+  table.setText(settings::useproxy, "0");
   EXPECT_TRUE(makeClientConfig(0, &table).setupError.empty());
 }
 

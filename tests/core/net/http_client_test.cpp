@@ -88,6 +88,45 @@ TEST(OpurlTest, BaseTrackingSetsWebpathBeforeAnyTraffic) {
   EXPECT_EQ(webpath, server.url("/a/b/"));
 }
 
+TEST(FetchPageTest, KeepsTheOutcomeTracksTheBaseAndHonoursLimitsAndCancel) {
+  HttpServer server;
+  server.get("/old/p", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new/q.html"); });
+  server.getBody("/new/q.html", "a\r\nb\n");
+  server.get("/gone/x", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+  server.get("/stall/x", [&server](const httplib::Request&, httplib::Response&) { server.stallUntilStopped(); });
+  std::atomic<bool> cancelled{true};
+
+  struct Case {
+    const char* path;
+    int readTimeoutMs;
+    const std::atomic<bool>* cancel;
+    FetchStatus status;
+    const char* body;
+    const char* base;
+    const char* finalPath;  // null: not looked at
+  };
+  const Case cases[] = {
+      {"/old/p", kGenerous, nullptr, FetchStatus::ok, "ab", "/old/", "/new/q.html"},
+      {"/gone/x", kGenerous, nullptr, FetchStatus::httpError, "", "/gone/", nullptr},
+      {"/stall/x", kShort, nullptr, FetchStatus::timedOut, "", "/stall/", nullptr},
+      {"/new/q.html", kGenerous, &cancelled, FetchStatus::cancelled, "", "/new/", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string base = "old";
+    FetchOptions options;
+    options.limits.readTimeoutMs = c.readTimeoutMs;
+    options.cancel = c.cancel;
+    options.base = &base;
+    server.clearRequests();
+    const FetchResult r = fetchPage(server.url(c.path), options);
+    EXPECT_EQ(r.status, c.status) << c.path << ": " << r.detail;
+    EXPECT_EQ(r.body, c.body) << c.path;
+    EXPECT_EQ(base, server.url(c.base)) << c.path;
+    if (c.finalPath) EXPECT_EQ(r.finalUrl, server.url(c.finalPath)) << c.path;
+    if (c.cancel) EXPECT_EQ(server.requestCount(), 0u) << "a cancelled fetch sends nothing";
+  }
+}
+
 TEST(OpurlTest, FormFieldsArePostedWithTheByteWiseEncoding) {
   HttpServer server;
   server.post("/login",

@@ -34,12 +34,12 @@ class ProxyTest : public ::testing::Test {
   }
 
   void useProxy(const std::string& type, int port, const std::string& user, const std::string& pass) {
-    m_settings.set(settings::useproxy, "1");
-    m_settings.set(settings::proxytype, type);
-    m_settings.set(settings::proxyserver, "127.0.0.1");
-    m_settings.set(settings::proxyport, std::to_string(port));
-    m_settings.set(settings::proxyuser, user);
-    m_settings.set(settings::proxypass, pass);
+    m_settings.setText(settings::useproxy, "1");
+    m_settings.setText(settings::proxytype, type);
+    m_settings.setText(settings::proxyserver, "127.0.0.1");
+    m_settings.setText(settings::proxyport, std::to_string(port));
+    m_settings.setText(settings::proxyuser, user);
+    m_settings.setText(settings::proxypass, pass);
   }
 
   FetchResult fetch(const std::string& path) {
@@ -147,7 +147,7 @@ TEST_F(MicrosocksTest, Socks5UserAndPassword) {
 
 TEST_F(ProxyTest, NonNumericPortFailsEveryRequestOnlyWhenTheProxyIsOn) {
   useProxy("1", 8080, "u", "p");
-  m_settings.set(settings::proxyport, "80x");
+  m_settings.setText(settings::proxyport, "80x");
   std::unique_ptr<HttpClient> client = creathttp(kTimeout, &m_settings);
   EXPECT_EQ(client->get(m_server.url("/echo")).status, FetchStatus::setupFailed);
   EXPECT_EQ(client->postForm(m_server.url("/form"), "a=1").status, FetchStatus::setupFailed);
@@ -158,8 +158,8 @@ TEST_F(ProxyTest, NonNumericPortFailsEveryRequestOnlyWhenTheProxyIsOn) {
   EXPECT_EQ(m_server.requestCount(), 0u);
 
   // With the proxy off the same garbage is never looked at.
-  m_settings.set(settings::useproxy, "0");
-  m_settings.set(settings::proxyserver, "no such proxy");
+  m_settings.setText(settings::useproxy, "0");
+  m_settings.setText(settings::proxyserver, "no such proxy");
   EXPECT_EQ(opurl(m_server.url("/echo"), "", kTimeout, &m_settings, nullptr), "via:");
   EXPECT_EQ(m_server.requestCount(), 1u);
 }

@@ -19,7 +19,7 @@ class RecordingApplier : public OptionsApplier {
     record("usesetx");
     m_plan = plan;
     // A control's change event that stores its value while options are applied.
-    m_table.set(settings::voicevolume, "7");
+    m_table.setText(settings::voicevolume, "7");
     m_table.writesetx(settings::voicevolume);
   }
   void setcaption() override { record("setcaption"); }
@@ -68,7 +68,7 @@ TEST_F(OptionsTest, ConfirmStoresAppliesSetsTheCloseDialogThenWrites) {
   confirmOptions(form, m_table, applier, true);
 
   EXPECT_EQ(applier.calls, (std::vector<std::string>{"usesetx", "setcaption", "close"}));
-  EXPECT_TRUE(applier.m_plan.autostart);
+  EXPECT_EQ(applier.m_plan.autostart, true);
   EXPECT_TRUE(applier.m_plan.captionLocked);
   EXPECT_EQ(applier.m_plan.showKey, "Ctrl+Alt+7");
   EXPECT_EQ(applier.m_plan.capKey, "Alt+C");
@@ -78,35 +78,36 @@ TEST_F(OptionsTest, ConfirmStoresAppliesSetsTheCloseDialogThenWrites) {
 
   settings::SettingsTable reread(file(), m_dir / "key");
   reread.getset();
-  const std::pair<int, const char*> want[] = {
-      {settings::autostart, "1"},
-      {settings::closehide, "0"},
-      {settings::closenoqr, "1"},
-      {settings::showkey, "Ctrl+Alt+7"},
-      {settings::capkey, "Alt+C"},
-      {settings::bosskey, "Alt+X"},
-      {settings::captioncolor, "#FF0000"},
-      {settings::shadecolor, "#ABCDEF"},
-      {settings::sscount, "10"},
-      {settings::captionsize, "0"},
-      {settings::voicechoise, "-1"},
-      {settings::lockcap, "1"},
-      {settings::proxypass, "s3cret"},
-      {settings::proxytype, "1"},
+  const std::pair<settings::Set, const char*> want[] = {
+      {settings::Set::autostart, "1"},
+      {settings::Set::closehide, "0"},
+      {settings::Set::closenoqr, "1"},
+      {settings::Set::showkey, "Ctrl+Alt+7"},
+      {settings::Set::capkey, "Alt+C"},
+      {settings::Set::bosskey, "Alt+X"},
+      {settings::Set::captioncolor, "#FF0000"},
+      {settings::Set::shadecolor, "#ABCDEF"},
+      {settings::Set::sscount, "10"},
+      {settings::Set::captionsize, "0"},
+      {settings::Set::voicechoise, "-1"},
+      {settings::Set::lockcap, "1"},
+      {settings::Set::proxypass, "s3cret"},
+      {settings::Set::proxytype, "1"},
       // Written by writeset with the rest: the value set while applying was
       // kept in memory but not written on its own.
-      {settings::voicevolume, "7"},
+      {settings::Set::voicevolume, "7"},
   };
-  for (auto [entry, value] : want) EXPECT_EQ(reread.get(entry), value) << m_table.def(entry).key;
+  for (auto [entry, value] : want)
+    EXPECT_EQ(reread.text(entry), value) << m_table.def(static_cast<int>(entry)).key;
   EXPECT_TRUE(m_table.writable());
 }
 
 TEST_F(OptionsTest, ShowsetAndResetShowTheStoredValues) {
-  m_table.set(settings::showkey, "Shift+F11");
-  m_table.set(settings::voicechoise, "3");
-  m_table.set(settings::voicerate, "fast");
-  m_table.set(settings::shadetype, "4");
-  m_table.set(settings::captioncolor, "#00ff00");
+  m_table.setText(settings::showkey, "Shift+F11");
+  m_table.setText(settings::voicechoise, "3");
+  m_table.setText(settings::voicerate, "fast");
+  m_table.setText(settings::shadetype, "4");
+  m_table.setText(settings::captioncolor, "#00ff00");
   OptionsForm before;
   before.voiceIndex = 1;
   before.voiceRate = 6;

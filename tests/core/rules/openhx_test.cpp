@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 #include "rules/rule_expr.h"
@@ -56,6 +57,25 @@ TEST_F(Openhx, EveryFailureGivesEmptyText) {
     EXPECT_EQ(guizstr(context, page, c.program), "") << c.name;
   }
   EXPECT_EQ(m_server.requestCount(), 1u);  // only the 404 reached the server
+}
+
+TEST_F(Openhx, FetchesWithTheContextsLimitsAndCancelFlag) {
+  m_server.get("/stall.txt", [this](const httplib::Request&, httplib::Response&) { m_server.stallUntilStopped(); });
+  const std::string page = "<a href='x'>a</a>";
+
+  // A worker whose owner shuts down gets no page and sends nothing.
+  std::atomic<bool> shutdown{true};
+  RuleContext cancelled;
+  cancelled.cancel = &shutdown;
+  EXPECT_EQ(guizstr(cancelled, page, "{{4}}href{{t}}" + m_server.url("/b/c77.txt")), "");
+  EXPECT_EQ(cancelled.webpath, m_server.url("/b/"));
+  EXPECT_EQ(m_server.requestCount(), 0u);
+
+  // The read time-out is the context's, not the default half minute.
+  RuleContext limited;
+  limited.fetchLimits.readTimeoutMs = 300;
+  EXPECT_EQ(guizstr(limited, page, "{{4}}href{{t}}" + m_server.url("/stall.txt")), "");
+  EXPECT_EQ(m_server.requestCount(), 1u);
 }
 
 }  // namespace

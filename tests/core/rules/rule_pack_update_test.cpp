@@ -55,7 +55,7 @@ class Upset : public ::testing::Test {
 
   void expectUnchanged() {
     EXPECT_EQ(m_home.read("db/bookset.dat"), m_oldPack);
-    EXPECT_EQ(m_settings->get(settings::setvid), "37");
+    EXPECT_EQ(m_settings->text(settings::setvid), "37");
     EXPECT_EQ(storedSetvid(), "37");
     EXPECT_EQ((*m_store.getdsbykey(".p.q"))[0], "old");
   }
@@ -78,7 +78,7 @@ TEST_F(Upset, InstallsANewerPackAndRecordsItsVersion) {
   EXPECT_EQ(m_server.requests().at(0).query, "tmlfv=210&stv=37");
   EXPECT_FALSE(m_server.requests().at(0).hasHeader("User-Agent"));
   EXPECT_EQ(m_home.read("db/bookset.dat"), pack);
-  EXPECT_EQ(m_settings->get(settings::setvid), "38");
+  EXPECT_EQ(m_settings->text(settings::setvid), "38");
   EXPECT_EQ(storedSetvid(), "38");
   EXPECT_TRUE(searchlistdirty);
   EXPECT_EQ((*m_store.getdsbykey(".p.q"))[0], "new");

@@ -4,23 +4,6 @@
 
 using namespace tml::search;
 
-TEST(AddBookForm, ConfirmNeedsNameCategoryAndAddressOnceTrimmed) {
-  struct Case {
-    const char *name, *category, *url;
-    bool ok;
-  } cases[] = {
-      {"星海行", "玄幻", "http://a.test/b/", true},
-      {" 星海行 ", "玄幻", " http://a.test/b/\t", true},
-      {"", "玄幻", "http://a.test/b/", false},
-      {"  ", "玄幻", "http://a.test/b/", false},
-      {"星海行", "", "http://a.test/b/", false},
-      {"星海行", "玄幻", "   ", false},
-      {"星海行", "玄幻", "\r\n", false},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(canConfirmBook(c.name, c.category, c.url), c.ok) << c.name << "|" << c.url;
-}
-
 TEST(AddBookForm, TrimKeepsInnerTextAndChineseBytes) {
   EXPECT_EQ(trimBlank("  a b \t"), "a b");
   // Full-width spaces are text, not blanks, as the checks have always read them.

@@ -30,14 +30,14 @@ unsigned mode(const stdfs::path& p) {
 TEST(ProxyPassword, IsStoredProtectedAndReadBack) {
   Store s;
   auto t = s.open();
-  t->set(proxypass, "s3cret密码");
+  t->setText(proxypass, "s3cret密码");
   t->writeset();
 
   const std::string bytes = s.folder.read("config/set.ini");
   EXPECT_EQ(bytes.find("s3cret"), std::string::npos);
   EXPECT_TRUE(s.stored().starts_with("enc1:"));
-  EXPECT_EQ(t->get(proxypass), "s3cret密码");
-  EXPECT_EQ(s.open()->get(proxypass), "s3cret密码");
+  EXPECT_EQ(t->text(proxypass), "s3cret密码");
+  EXPECT_EQ(s.open()->text(proxypass), "s3cret密码");
 
   EXPECT_EQ(mode(s.key), 0600u);
   EXPECT_EQ(mode(s.key.parent_path()), 0700u);
@@ -56,21 +56,21 @@ TEST(ProxyPassword, PlainOldValueIsProtectedAtTheNextWriteOfItsEntry) {
   Store s;
   s.folder.write("config/set.ini", "[proxyset]\r\nproxypass=oldpw\r\n");
   auto t = s.open();
-  EXPECT_EQ(t->get(proxypass), "oldpw");
+  EXPECT_EQ(t->text(proxypass), "oldpw");
 
   t->writesetx(proxyserver);
   EXPECT_EQ(s.stored(), "oldpw");  // only a write of the password entry rewrites it
   t->writesetx(proxypass);
   EXPECT_TRUE(s.stored().starts_with("enc1:"));
   EXPECT_EQ(s.folder.read("config/set.ini").find("oldpw"), std::string::npos);
-  EXPECT_EQ(s.open()->get(proxypass), "oldpw");
+  EXPECT_EQ(s.open()->text(proxypass), "oldpw");
 }
 
 TEST(ProxyPassword, ValueThatDoesNotOpenIsNeverUsedAndNotLost) {
   Store s;
   {
     auto t = s.open();
-    t->set(proxypass, "right");
+    t->setText(proxypass, "right");
     t->writeset();
   }
   const std::string good = s.stored();
@@ -80,7 +80,7 @@ TEST(ProxyPassword, ValueThatDoesNotOpenIsNeverUsedAndNotLost) {
   Store other;  // a valid protected value made under another user's key
   {
     auto t = other.open();
-    t->set(proxypass, "right");
+    t->setText(proxypass, "right");
     t->writeset();
   }
   const std::string foreign = other.stored();
@@ -89,15 +89,15 @@ TEST(ProxyPassword, ValueThatDoesNotOpenIsNeverUsedAndNotLost) {
                                  std::string("enc1:QUJD"), foreign}) {
     s.folder.write("config/set.ini", "[proxyset]\r\nproxypass=" + bad + "\r\nuseproxy=1\r\n");
     auto t = s.open();
-    EXPECT_EQ(t->get(proxypass), "") << bad;
-    EXPECT_EQ(t->get(useproxy), "1");
-    t->set(proxypass, "");  // the options dialog stores the empty field again
+    EXPECT_EQ(t->text(proxypass), "") << bad;
+    EXPECT_EQ(t->text(useproxy), "1");
+    t->setText(proxypass, "");  // the options dialog stores the empty field again
     t->writeset();
     EXPECT_EQ(s.stored(), bad);  // kept as it was while the entry is unchanged
 
-    t->set(proxypass, "fresh");
+    t->setText(proxypass, "fresh");
     t->writesetx(proxypass);
-    EXPECT_EQ(s.open()->get(proxypass), "fresh") << bad;
+    EXPECT_EQ(s.open()->text(proxypass), "fresh") << bad;
   }
 }
 
@@ -105,33 +105,33 @@ TEST(ProxyPassword, MissingKeyFileAtReadKeepsTheStoredValue) {
   Store s;
   {
     auto t = s.open();
-    t->set(proxypass, "pw");
+    t->setText(proxypass, "pw");
     t->writeset();
   }
   const std::string stored = s.stored();
   stdfs::rename(s.key, s.folder / "key.bak");
   auto t = s.open();
-  EXPECT_EQ(t->get(proxypass), "");
+  EXPECT_EQ(t->text(proxypass), "");
   EXPECT_FALSE(stdfs::exists(s.key));  // reading never makes a key
   t->writeset();
   EXPECT_EQ(s.stored(), stored);
 
   stdfs::rename(s.folder / "key.bak", s.key);
-  EXPECT_EQ(s.open()->get(proxypass), "pw");
+  EXPECT_EQ(s.open()->text(proxypass), "pw");
 }
 
 TEST(ProxyPassword, KeyFileIsRepairedOrTightened) {
   Store s;
   s.folder.write("home/.config/tomeloft/secret.key", "short");
   auto t = s.open();
-  t->set(proxypass, "pw");
+  t->setText(proxypass, "pw");
   t->writesetx(proxypass);
   EXPECT_EQ(stdfs::file_size(s.key), 32u);
   EXPECT_EQ(mode(s.key), 0600u);
-  EXPECT_EQ(s.open()->get(proxypass), "pw");
+  EXPECT_EQ(s.open()->text(proxypass), "pw");
 
   ::chmod(s.key.c_str(), 0644);
-  EXPECT_EQ(s.open()->get(proxypass), "pw");
+  EXPECT_EQ(s.open()->text(proxypass), "pw");
   EXPECT_EQ(mode(s.key), 0600u);
 }
 
@@ -141,8 +141,8 @@ TEST(ProxyPassword, WithoutAKeyThePasswordIsNeverWritten) {
   for (const stdfs::path& keyFile : {stdfs::path(), s.key}) {
     SettingsTable t(s.ini, keyFile);
     t.setwritable(true);
-    t.set(proxypass, "pw");
-    t.set(proxyserver, "127.0.0.1");
+    t.setText(proxypass, "pw");
+    t.setText(proxyserver, "127.0.0.1");
     t.writeset();
     const std::string bytes = s.folder.read("config/set.ini");
     EXPECT_EQ(bytes.find("pw"), std::string::npos) << keyFile;

@@ -45,32 +45,34 @@ TEST(SettingsTable, DefinitionsFollowTheOptionsTable) {
   ASSERT_EQ(defs.size(), 53u);
   ASSERT_EQ(kSettingCount, 53);
   struct Case {
-    int n;
+    Set n;
     const char* section;
     const char* key;
     const char* def;
   } cases[] = {
-      {autostart, "mainset", "autostart", "0"},
-      {userlist, "mainset", "userlist", ""},
-      {useproxy, "proxyset", "useproxy", "0"},
-      {proxypass, "proxyset", "proxypass", ""},
-      {showkey, "keyset", "showkey", "Alt+B"},
-      {automark, "readset", "automark", "1"},
-      {voicevolume, "voiceset", "voicevolume", "100"},
-      {captionfont, "captionset", "captionfont", "宋体"},
-      {lockcap, "captionset", "lockcap", "0"},
-      {ssout, "mainset", "ssout", "10"},
-      {setvid, "mainset", "setvid", "0"},
-      {upvid, "mainset", "upvid", "0"},
-      {tsxx, "timeset", "tsxx", "看书满半小时了，举目远眺，让眼睛休息一下吧！"},
-      {gjtm, "timeset", "gjtm", "30"},
+      {Set::autostart, "mainset", "autostart", "0"},
+      {Set::userlist, "mainset", "userlist", ""},
+      {Set::useproxy, "proxyset", "useproxy", "0"},
+      {Set::proxypass, "proxyset", "proxypass", ""},
+      {Set::showkey, "keyset", "showkey", "Alt+B"},
+      {Set::automark, "readset", "automark", "1"},
+      {Set::voicevolume, "voiceset", "voicevolume", "100"},
+      {Set::captionfont, "captionset", "captionfont", "宋体"},
+      {Set::lockcap, "captionset", "lockcap", "0"},
+      {Set::ssout, "mainset", "ssout", "10"},
+      {Set::setvid, "mainset", "setvid", "0"},
+      {Set::upvid, "mainset", "upvid", "0"},
+      {Set::tsxx, "timeset", "tsxx", "看书满半小时了，举目远眺，让眼睛休息一下吧！"},
+      {Set::gjtm, "timeset", "gjtm", "30"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(defs[c.n].section, c.section) << c.n;
-    EXPECT_EQ(defs[c.n].key, c.key) << c.n;
-    EXPECT_EQ(defs[c.n].defaultValue, c.def) << c.n;
+    const auto& def = defs[static_cast<size_t>(c.n)];
+    EXPECT_EQ(def.section, c.section) << c.key;
+    EXPECT_EQ(def.key, c.key) << c.key;
+    EXPECT_EQ(def.defaultValue, c.def) << c.key;
   }
-  for (size_t i = 0; i < defs.size(); ++i) EXPECT_EQ(defs[i].secret, i == proxypass) << i;
+  for (size_t i = 0; i < defs.size(); ++i)
+    EXPECT_EQ(defs[i].secret, i == static_cast<size_t>(Set::proxypass)) << i;
 }
 
 TEST(SettingsTable, NoFileGivesDefaultsAndFirstWritesetCreatesTheWholeFile) {
@@ -105,24 +107,24 @@ TEST(SettingsTable, FileValuesOverlayDefaults) {
                  "[mainset]\r\nwidth=1024\r\nssout=20\r\nsetvid=7\r\nupvid=3\r\n"
                  "[timeset]\r\ntsxx=\xCA\xE9\r\ntstm=\r\n[captionset]\r\nssout=99\r\n");
   auto t = s.open();
-  EXPECT_EQ(t->get(width), "1024");
-  EXPECT_EQ(t->get(ssout), "20");  // from mainset, not captionset
-  EXPECT_EQ(t->get(setvid), "7");
-  EXPECT_EQ(t->get(upvid), "3");
-  EXPECT_EQ(t->get(tsxx), "书");
-  EXPECT_EQ(t->get(tstm), "");  // present and empty
-  EXPECT_EQ(t->get(height), "600");
-  EXPECT_EQ(t->get(captionfont), "宋体");
+  EXPECT_EQ(t->text(width), "1024");
+  EXPECT_EQ(t->text(ssout), "20");  // from mainset, not captionset
+  EXPECT_EQ(t->text(setvid), "7");
+  EXPECT_EQ(t->text(upvid), "3");
+  EXPECT_EQ(t->text(tsxx), "书");
+  EXPECT_EQ(t->text(tstm), "");  // present and empty
+  EXPECT_EQ(t->text(height), "600");
+  EXPECT_EQ(t->text(captionfont), "宋体");
 }
 
 TEST(SettingsTable, WritesAreSkippedWhileNotWritable) {
   Store s;
   auto t = s.open(false);
-  t->set(voicevolume, "55");
+  t->setText(voicevolume, "55");
   t->writesetx(voicevolume);
   t->writeset();
   EXPECT_FALSE(stdfs::exists(s.ini));
-  EXPECT_EQ(t->get(voicevolume), "55");
+  EXPECT_EQ(t->text(voicevolume), "55");
 
   t->setwritable(true);
   t->writesetx(voicevolume);
@@ -134,10 +136,10 @@ TEST(SettingsTable, ValuesRoundTripThroughTheFileAndKeepUnknownContent) {
   s.folder.write("config/set.ini",
                  "; user notes\r\n[mainset]\r\nWIDTH=abc\r\nmine=1\r\n\r\n[extra]\r\nz=\xD6\xD0\r\n");
   auto t = s.open();
-  EXPECT_EQ(t->get(width), "abc");
-  t->set(ssout, "25");
-  t->set(tsxx, "歇一会儿吧：眼睛累了");
-  t->set(userlist, "张三,lisi");
+  EXPECT_EQ(t->text(width), "abc");
+  t->setText(ssout, "25");
+  t->setText(tsxx, "歇一会儿吧：眼睛累了");
+  t->setText(userlist, "张三,lisi");
   t->writeset();
 
   const std::string bytes = s.file();
@@ -153,11 +155,11 @@ TEST(SettingsTable, WriteFailuresKeepValuesAndNeverCreateTheConfigFolder) {
   Store s;
   stdfs::remove_all(s.folder / "config");
   auto t = s.open();
-  t->set(width, "900");
+  t->setText(width, "900");
   t->writeset();
   t->writesetx(width);
   EXPECT_FALSE(stdfs::exists(s.folder / "config"));
-  EXPECT_EQ(t->get(width), "900");
+  EXPECT_EQ(t->text(width), "900");
   EXPECT_TRUE(t->writable());
 
   // Once the folder is back, the next write goes through.
@@ -172,7 +174,7 @@ TEST(SettingsTable, ReadOnlyFileIsLeftAlone) {
   s.folder.write("config/set.ini", "[mainset]\r\nwidth=1\r\n");
   ::chmod(s.ini.c_str(), 0444);
   auto t = s.open();
-  t->set(width, "2");
+  t->setText(width, "2");
   t->writeset();
   EXPECT_EQ(s.file(), "[mainset]\r\nwidth=1\r\n");
 }
@@ -182,17 +184,17 @@ TEST(SettingsTable, UnreadableFileIsRetriedThenGivenUp) {
   Store s;
   stdfs::create_directory(s.ini);  // exists, but cannot be read as a file
   SettingsTable t(s.ini, s.key);
-  t.set(width, "1");
+  t.setText(width, "1");
   t.setReadRetry({10ms, 300ms});
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(t.getset());
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-  EXPECT_EQ(t.get(width), "1");
+  EXPECT_EQ(t.text(width), "1");
 
   stdfs::remove(s.ini);
   ASSERT_EQ(::mkfifo(s.ini.c_str(), 0644), 0);  // must not block waiting for a writer
   EXPECT_FALSE(t.getset());
-  EXPECT_EQ(t.get(width), "1");
+  EXPECT_EQ(t.text(width), "1");
 }
 
 TEST(SettingsTable, ReadRetriesUntilTheFileBecomesReadable) {
@@ -209,7 +211,7 @@ TEST(SettingsTable, ReadRetriesUntilTheFileBecomesReadable) {
   t.setReadRetry({100ms, 20s});
   EXPECT_TRUE(t.getset());
   fixer.join();
-  EXPECT_EQ(t.get(width), "1024");
+  EXPECT_EQ(t.text(width), "1024");
 }
 
 TEST(SettingsTable, WorkersSeeWholeValuesWhileTheyChange) {
@@ -220,11 +222,11 @@ TEST(SettingsTable, WorkersSeeWholeValuesWhileTheyChange) {
   std::atomic<int> torn{0};
   std::thread reader([&] {
     while (!stop) {
-      std::string v = t->get(proxyserver);
+      std::string v = t->text(proxyserver);
       if (v != a && v != b && !v.empty()) ++torn;
     }
   });
-  for (int i = 0; i < 20000; ++i) t->set(proxyserver, i % 2 ? a : b);
+  for (int i = 0; i < 20000; ++i) t->setText(proxyserver, i % 2 ? a : b);
   stop = true;
   reader.join();
   EXPECT_EQ(torn, 0);
@@ -256,4 +258,49 @@ TEST(SettingsTable, UpdaterTableSharesTheFile) {
   t.set(UpdaterSet::versionid, "1.30");
   t.writesetx(UpdaterSet::versionid);
   EXPECT_EQ(s.file(), "[mainset]\r\nversionid=1.30\r\nwidth=1024\r\n[proxyset]\r\nproxyport=8080\r\n");
+}
+
+TEST(SettingValues, ReadTheStoredTextAsTheirTypeAndWriteItBackAsBefore) {
+  Store s;
+  auto t = s.open();
+  struct FlagCase {
+    const char* text;
+    bool on;
+    std::optional<bool> choice;
+  } flags[] = {{"1", true, true},           {"0", false, false},
+               {"", false, std::nullopt},   {"yes", false, std::nullopt},
+               {" 1", false, std::nullopt}, {"2", false, std::nullopt}};
+  for (const auto& c : flags) {
+    t->setText(lockcap, c.text);
+    EXPECT_EQ(t->get(lockcap), c.on) << c.text;
+    EXPECT_EQ(t->choice(lockcap), c.choice) << c.text;
+  }
+  struct NumberCase {
+    const char* text;
+    int value;  // voicevolume keeps 0..100 and defaults to 100
+    std::optional<int> number;
+  } numbers[] = {{"55", 55, 55},   {"+7", 7, 7},  {"150", 100, 100}, {"-3", 0, 0},
+                 {"abc", 100, {}}, {"", 100, {}}, {"5 ", 100, {}},   {"99999999999", 100, {}}};
+  for (const auto& c : numbers) {
+    t->setText(voicevolume, c.text);
+    EXPECT_EQ(t->get(voicevolume), c.value) << c.text;
+    EXPECT_EQ(t->number(voicevolume), c.number) << c.text;
+  }
+  t->setText(captionfont, " 宋体 ");
+  EXPECT_EQ(t->get(captionfont), " 宋体 ");
+
+  // Writing stores the same text the file has always held.
+  t->set(lockcap, true);
+  t->set(fullscreen, false);
+  t->set(voicevolume, 300);
+  t->set(voicerate, -4);
+  EXPECT_EQ(t->text(lockcap), "1");
+  EXPECT_EQ(t->text(fullscreen), "0");
+  EXPECT_EQ(t->text(voicevolume), "100");
+  EXPECT_EQ(t->text(voicerate), "-4");
+  t->writeset();
+  const auto file = IniFile::parse(s.file());
+  EXPECT_EQ(file.value("captionset", "lockcap"), "1");
+  EXPECT_EQ(file.value("voiceset", "voicevolume"), "100");
+  EXPECT_EQ(file.value("mainset", "fullscreen"), "0");
 }

@@ -41,9 +41,9 @@ std::optional<int> completeGeneration(const std::string& bytes) {
 }
 
 void writeGeneration(SettingsTable& t, int gen) {
-  t.set(width, std::to_string(gen));
-  t.set(tsxx, "第" + std::to_string(gen) + "代");
-  t.set(userlist, std::to_string(gen) + "," + std::string(1500, 'u'));
+  t.setText(width, std::to_string(gen));
+  t.setText(tsxx, "第" + std::to_string(gen) + "代");
+  t.setText(userlist, std::to_string(gen) + "," + std::string(1500, 'u'));
   t.writeset();
 }
 
@@ -123,11 +123,11 @@ TEST(TornWrite, FailedWriteKeepsTheOldFileAndTheValues) {
     SettingsTable t(s.ini, s.key);
     if (!t.getset()) ::_exit(11);
     t.setwritable(true);
-    t.set(tsxx, "新的提示");
+    t.setText(tsxx, "新的提示");
     t.writeset();
-    t.set(width, "1234");
+    t.setText(width, "1234");
     t.writesetx(width);
-    if (t.get(tsxx) != "新的提示" || t.get(width) != "1234") ::_exit(12);
+    if (t.text(tsxx) != "新的提示" || t.text(width) != "1234") ::_exit(12);
     if (!t.writable()) ::_exit(13);
     ::_exit(0);
   }

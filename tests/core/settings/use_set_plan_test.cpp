@@ -46,12 +46,12 @@ TEST(UseSetPlan, WindowSizeFromSettingsCutToTheScreen) {
       {"abc", "abc", 640, 480},
   };
   for (const auto& c : cases) {
-    t.set(width, c.width);
-    t.set(height, c.height);
+    t.setText(width, c.width);
+    t.setText(height, c.height);
     UseSetPlan p = planUseset(t, 1920, 1080, 640, 480);
     EXPECT_EQ(p.windowWidth, c.expectedW) << c.width;
     EXPECT_EQ(p.windowHeight, c.expectedH) << c.height;
-    EXPECT_EQ(t.get(width), c.width);  // the stored value stays as it was
+    EXPECT_EQ(t.text(width), c.width);  // the stored value stays as it was
   }
 }
 
@@ -59,7 +59,7 @@ TEST(UseSetPlan, FlagsVolumeAndHotKeys) {
   tml::test::TempProgramFolder folder;
   SettingsTable t(folder / "config/set.ini", {});
   UseSetPlan p = planUseset(t, 1920, 1080, 640, 480);
-  EXPECT_FALSE(p.autostart);
+  EXPECT_EQ(p.autostart, false);
   EXPECT_EQ(p.volume, 100);
   EXPECT_FALSE(p.captionLocked);
   EXPECT_TRUE(p.maximise);
@@ -67,17 +67,17 @@ TEST(UseSetPlan, FlagsVolumeAndHotKeys) {
   EXPECT_EQ(p.capKey, "Alt+C");
   EXPECT_EQ(p.bossKey, "Alt+X");
 
-  t.set(autostart, "1");
-  t.set(lockcap, "1");
-  t.set(fullscreen, "0");
-  t.set(showkey, "Shift+Ctrl+F11");
+  t.setText(autostart, "1");
+  t.setText(lockcap, "1");
+  t.setText(fullscreen, "0");
+  t.setText(showkey, "Shift+Ctrl+F11");
   for (auto [text, volume] : std::initializer_list<std::pair<const char*, std::optional<int>>>{
            {"35", 35}, {"loud", std::nullopt}, {"250", 100}, {"-1", 0}}) {
-    t.set(voicevolume, text);
+    t.setText(voicevolume, text);
     p = planUseset(t, 1920, 1080, 640, 480);
     EXPECT_EQ(p.volume, volume) << text;
   }
-  EXPECT_TRUE(p.autostart);
+  EXPECT_EQ(p.autostart, true);
   EXPECT_TRUE(p.captionLocked);
   EXPECT_FALSE(p.maximise);
   EXPECT_EQ(p.showKey, "Shift+Ctrl+F11");

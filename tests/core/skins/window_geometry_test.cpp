@@ -100,23 +100,23 @@ TEST(WindowOptionsTest, StoresTheFrameOnlyWhenWritable) {
   settings::SettingsTable table(dir / "config/set.ini", {});
   table.setwritable(false);
   storeFrame(table, {0, 0, 1024, 700});
-  EXPECT_EQ(table.get(settings::width), "800");
+  EXPECT_EQ(table.text(settings::width), "800");
   storeMaximised(table, false);
-  EXPECT_EQ(table.get(settings::fullscreen), "0");  // the value changes, the file does not
+  EXPECT_EQ(table.text(settings::fullscreen), "0");  // the value changes, the file does not
   EXPECT_FALSE(std::filesystem::exists(dir / "config/set.ini"));
 
   table.setwritable(true);
   storeFrame(table, {0, 0, 1024, 700});
   settings::SettingsTable reread(dir / "config/set.ini", {});
   reread.getset();
-  EXPECT_EQ(reread.get(settings::width), "1024");
-  EXPECT_EQ(reread.get(settings::height), "700");
-  EXPECT_EQ(reread.get(settings::fullscreen), "0");
+  EXPECT_EQ(reread.text(settings::width), "1024");
+  EXPECT_EQ(reread.text(settings::height), "700");
+  EXPECT_EQ(reread.text(settings::fullscreen), "0");
   storeMaximised(table, true);
   reread.getset();
-  EXPECT_EQ(reread.get(settings::fullscreen), "1");
+  EXPECT_EQ(reread.text(settings::fullscreen), "1");
 
-  table.set(settings::width, "abc");
+  table.setText(settings::width, "abc");
   EXPECT_EQ(restoredWindow(table, {}, {0, 0, 1800, 1000}), (Rect{500, 150, 800, 700}));
 }
 

@@ -58,8 +58,8 @@ class EspeakSessionTest : public SpeechLibraryTest {
 };
 
 TEST_F(EspeakSessionTest, ReadsABookToItsEndWithWordsInTextOrder) {
-  settings.set(settings::autonext, "1");
-  settings.set(settings::voiceread, "1");
+  settings.setText(settings::autonext, "1");
+  settings.setText(settings::voiceread, "1");
   const std::string text1 = "第一章的开头。\r\n今天天气很好，我们去公园散步。";
   const std::string text2 = "第二章。\r\n晚上下雨了。";
   library::Id c1 = addChapter(1, text1);
@@ -95,7 +95,7 @@ TEST_F(EspeakSessionTest, ReadsABookToItsEndWithWordsInTextOrder) {
 }
 
 TEST_F(EspeakSessionTest, StoppingMidChapterNeverStartsTheNext) {
-  settings.set(settings::autonext, "1");
+  settings.setText(settings::autonext, "1");
   std::string longText;
   for (int i = 0; i < 40; ++i) longText += "他走进了房间，看见桌上放着一封信。\r\n";
   library::Id c1 = addChapter(1, longText);

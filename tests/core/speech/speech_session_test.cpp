@@ -57,8 +57,8 @@ class SpeechSessionTest : public SpeechLibraryTest {
  protected:
   void SetUp() override {
     SpeechLibraryTest::SetUp();
-    settings.set(settings::autonext, "1");
-    settings.set(settings::voiceread, "1");
+    settings.setText(settings::autonext, "1");
+    settings.setText(settings::voiceread, "1");
     session = std::make_unique<SpeechSession>(engine, timer, view, *db, paths, settings);
   }
 
@@ -182,7 +182,7 @@ TEST_F(SpeechSessionTest, StartWindowRefusesASecondRequestAndMarksReadAtItsEnd) 
   EXPECT_FALSE(session->starting());
   EXPECT_EQ(view.markedRead, std::vector<library::Id>{c1});
 
-  settings.set(settings::voiceread, "0");
+  settings.setText(settings::voiceread, "0");
   read(c2);
   EXPECT_EQ(db->readState(bookId, c2).value(), 0);
   // An empty chapter name reads nothing.
@@ -209,10 +209,10 @@ TEST_F(SpeechSessionTest, StartPauseCyclesAndReadsTheChapterAgainFromStop) {
 TEST_F(SpeechSessionTest, BossKeyPausesOnlyWhenAskedTo) {
   library::Id c1 = addChapter(1, "一");
   read(c1);
-  settings.set(settings::bossstop, "0");
+  settings.setText(settings::bossstop, "0");
   session->bossHidden();
   EXPECT_EQ(session->state(), SpeechState::Speak);
-  settings.set(settings::bossstop, "1");
+  settings.setText(settings::bossstop, "1");
   session->bossHidden();
   EXPECT_EQ(session->state(), SpeechState::Pause);
   session->bossHidden();  // already paused: stays paused
@@ -252,9 +252,9 @@ TEST_F(SpeechSessionTest, NewvoiceTakesTheSettingsAndIgnoresWhatIsNotANumber) {
       {"-1", "-11", "-5", {"rate -10", "volume 0"}},
   };
   for (const Case& c : cases) {
-    settings.set(settings::voicechoise, c.voice);
-    settings.set(settings::voicerate, c.rate);
-    settings.set(settings::voicevolume, c.volume);
+    settings.setText(settings::voicechoise, c.voice);
+    settings.setText(settings::voicerate, c.rate);
+    settings.setText(settings::voicevolume, c.volume);
     engine.calls.clear();
     session->newvoice();
     EXPECT_EQ(engine.calls, c.calls) << c.voice << " " << c.rate << " " << c.volume;

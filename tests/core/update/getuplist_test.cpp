@@ -267,7 +267,7 @@ TEST_F(Getuplist, UpupInstallsOnlyASignedUpdater) {
   EXPECT_EQ(r.status, UpupStatus::refused);
   EXPECT_EQ(r.failure, RecordFailure::badSignature);
   EXPECT_FALSE(std::filesystem::exists(m_home / "app/update"));
-  EXPECT_EQ(table.get(settings::upvid), upvidBefore);
+  EXPECT_EQ(table.text(settings::upvid), upvidBefore);
 
   const auto goodUrl = serve("update-good", newUpdater, &m_key);
   m_server.getBody("/svc/tmlf_update.php", "<ui>3</ui><up>" + goodUrl + "</up>");
