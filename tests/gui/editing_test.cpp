@@ -193,7 +193,7 @@ void EditingTest::templateEditorPreviewsSavesAndLeavesBankAloneOnClose() {
   checked = false;
   onModal<gui::TemplateEditorWindow>([&](gui::TemplateEditorWindow* t) {
     QCOMPARE(t->values().bodySize, std::string("14"));
-    t->findChild<gui::ColourButton*>(QStringLiteral("bodycolor"))->setColour(QStringLiteral("#000000"));
+    t->findChild<gui::ColourButton*>(QStringLiteral("bodycolor"))->setColourText(QStringLiteral("#000000"));
     t->findChild<QCheckBox*>(QStringLiteral("bodyblod"))->setChecked(true);
     t->confirmSave();
     checked = true;

@@ -44,25 +44,6 @@ QComboBox* fontBox(QWidget* parent) {
 
 }  // namespace
 
-ColourButton::ColourButton(QWidget* parent) : QPushButton(parent) {
-  setFixedWidth(90);
-  connect(this, &QPushButton::clicked, this, [this] {
-    QColorDialog dialog(QColor(m_colour), this);
-    dialog.setOption(QColorDialog::DontUseNativeDialog);
-    dialog.setWindowTitle(QStringLiteral("选择颜色"));
-    if (dialog.exec() == QDialog::Accepted) setColour(dialog.selectedColor().name().toUpper());
-  });
-}
-
-void ColourButton::setColour(const QString& colourText) {
-  m_colour = colourText;
-  setText(colourText);
-  const QColor c(colourText);
-  const QString fg = c.lightness() < 128 ? QStringLiteral("#FFFFFF") : QStringLiteral("#000000");
-  setStyleSheet(
-      QStringLiteral("background:%1;color:%2;").arg(c.isValid() ? c.name() : QStringLiteral("#000000"), fg));
-}
-
 NumberField::NumberField(int maximum, QWidget* parent) : QSpinBox(parent) { setRange(0, maximum); }
 
 void NumberField::setValueText(const std::string& text) {
@@ -85,6 +66,7 @@ TemplateEditorWindow::TemplateEditorWindow(const fs::AppPaths& paths, QWidget* p
   auto* back = new QGroupBox(QStringLiteral("背景："), this);
   auto* backForm = new QFormLayout(back);
   m_backColor = new ColourButton(back);
+  m_backColor->showText(true);
   backForm->addRow(QStringLiteral("背景颜色："), m_backColor);
 
   auto textGroup = [this](const QString& title, QComboBox*& font, NumberField*& size, ColourButton*& colour,
@@ -94,6 +76,7 @@ TemplateEditorWindow::TemplateEditorWindow(const fs::AppPaths& paths, QWidget* p
     font = fontBox(group);
     size = new NumberField(100, group);
     colour = new ColourButton(group);
+    colour->showText(true);
     height = new NumberField(1000, group);
     height->setSuffix(QStringLiteral("%"));
     bold = new QCheckBox(QStringLiteral("加粗"), group);
@@ -112,6 +95,7 @@ TemplateEditorWindow::TemplateEditorWindow(const fs::AppPaths& paths, QWidget* p
   auto* line = new QGroupBox(QStringLiteral("分隔线"), this);
   auto* lineForm = new QFormLayout(line);
   m_lineColor = new ColourButton(line);
+  m_lineColor->showText(true);
   m_lineSize = new NumberField(100, line);
   lineForm->addRow(QStringLiteral("颜色："), m_lineColor);
   lineForm->addRow(QStringLiteral("粗细："), m_lineSize);
@@ -180,35 +164,35 @@ int TemplateEditorWindow::exec() {
 reader::TemplateValues TemplateEditorWindow::values() const {
   reader::TemplateValues v;
   auto s = [](const QString& t) { return t.toStdString(); };
-  v.backColor = s(m_backColor->colour());
+  v.backColor = s(m_backColor->colourText());
   v.bodyFont = s(m_bodyFont->currentText());
   v.bodySize = m_bodySize->valueText();
-  v.bodyColor = s(m_bodyColor->colour());
+  v.bodyColor = s(m_bodyColor->colourText());
   v.bodyHeight = m_bodyHeight->valueText();
   v.bodyBold = m_bodyBold->isChecked();
   v.headFont = s(m_headFont->currentText());
   v.headSize = m_headSize->valueText();
-  v.headColor = s(m_headColor->colour());
+  v.headColor = s(m_headColor->colourText());
   v.headHeight = m_headHeight->valueText();
   v.headBold = m_headBold->isChecked();
-  v.lineColor = s(m_lineColor->colour());
+  v.lineColor = s(m_lineColor->colourText());
   v.lineSize = m_lineSize->valueText();
   return v;
 }
 
 void TemplateEditorWindow::setValues(const reader::TemplateValues& v) {
-  m_backColor->setColour(q(v.backColor));
+  m_backColor->setColourText(q(v.backColor));
   m_bodyFont->setCurrentText(q(v.bodyFont));
   m_bodySize->setValueText(v.bodySize);
-  m_bodyColor->setColour(q(v.bodyColor));
+  m_bodyColor->setColourText(q(v.bodyColor));
   m_bodyHeight->setValueText(v.bodyHeight);
   m_bodyBold->setChecked(v.bodyBold);
   m_headFont->setCurrentText(q(v.headFont));
   m_headSize->setValueText(v.headSize);
-  m_headColor->setColour(q(v.headColor));
+  m_headColor->setColourText(q(v.headColor));
   m_headHeight->setValueText(v.headHeight);
   m_headBold->setChecked(v.headBold);
-  m_lineColor->setColour(q(v.lineColor));
+  m_lineColor->setColourText(q(v.lineColor));
   m_lineSize->setValueText(v.lineSize);
 }
 

@@ -15,19 +15,9 @@ namespace tml::fs {
 class AppPaths;
 }
 
+#include "app/colour_button.h"
+
 namespace tml::gui {
-
-// A colour control: a button showing the colour; a click picks another.
-class ColourButton : public QPushButton {
-  Q_OBJECT
- public:
-  explicit ColourButton(QWidget* parent = nullptr);
-  QString colour() const { return m_colour; }
-  void setColour(const QString& colourText);
-
- private:
-  QString m_colour;
-};
 
 // A number control (size, line height) over the value text read from the
 // template: an untouched control gives the text back as it was read, so a

@@ -60,27 +60,6 @@ QLabel* note(const char* text, QWidget* parent) {
 
 }  // namespace
 
-ColourButton::ColourButton(QWidget* parent) : QToolButton(parent) {
-  setFixedSize(40, 22);
-  connect(this, &QToolButton::clicked, this, [this] {
-    const QColor c = QColorDialog::getColor(m_colour, this);
-    if (c.isValid() && c != m_colour) {
-      setColour(c);
-      Q_EMIT colourChanged();
-    }
-  });
-}
-
-void ColourButton::setColour(const QColor& colour) {
-  m_colour = colour;
-  QPixmap swatch(28, 12);
-  swatch.fill(colour);
-  QPainter(&swatch).drawRect(0, 0, 27, 11);
-  setIcon(swatch);
-  setIconSize(swatch.size());
-  setToolTip(colour.name().toUpper());
-}
-
 OptionsDialog::OptionsDialog(FeatureShell& shell, VoiceList voices)
     : QDialog(shell.window()), m_shell(shell), m_voiceList(std::move(voices)) {
   setObjectName(QStringLiteral("setform"));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/colour_button.h"
 #include "options/options_form.h"
 #include "speech/speech_engine.h"
 
@@ -27,21 +28,6 @@ namespace tml::gui {
 class CaptionPreview;
 class FeatureShell;
 class HotKeyEdit;
-
-// A colour control: shows its colour and lets the user pick another.
-class ColourButton : public QToolButton {
-  Q_OBJECT
- public:
-  explicit ColourButton(QWidget* parent = nullptr);
-  QColor colour() const { return m_colour; }
-  void setColour(const QColor& colour);
-
- Q_SIGNALS:
-  void colourChanged();
-
- private:
-  QColor m_colour;
-};
 
 // The options dialog ("选项配置"): six pages over the options table.
 // Nothing takes effect while it is open; "确认" stores, applies and writes
