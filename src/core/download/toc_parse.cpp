@@ -94,7 +94,7 @@ std::string trimRule(std::string_view text) {
 }
 
 std::string fetchToc(rules::RuleContext& context, std::string_view muluurl, const rules::SiteRule& rule) {
-  const std::string page = net::opurl(muluurl, "", 0, context.settings, &context.webpath);
+  const std::string page = net::opurl(muluurl, "", 0, context.settings, &context.webpath, context.stop);
   return rules::guizstr(context, page, rule[1]);
 }
 

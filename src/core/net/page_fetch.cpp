@@ -15,9 +15,11 @@ std::string getup(std::string_view url) {
 }
 
 std::string opurl(std::string_view url, std::string_view formFields, int timeoutMs,
-                  const settings::SettingsTable* settings, std::string* webpath) {
+                  const settings::SettingsTable* settings, std::string* webpath,
+                  const std::atomic<bool>* cancel) {
   if (webpath) *webpath = getup(url);
   std::unique_ptr<HttpClient> client = creathttp(timeoutMs, settings);
+  client->setCancelFlag(cancel);
   FetchResult r = formFields.empty() ? client->get(url) : client->postForm(url, formFields);
   if (!r.ok()) return {};
   std::string text = std::move(r.body);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,10 @@ std::string getup(std::string_view url);
 // timeoutMs is the read time-out, 30000 when <= 0. settings supplies the proxy
 // entries, read at each call (null: no proxy). With webpath not null, base
 // tracking is on: *webpath becomes getup(url) before any network traffic,
-// also when the fetch then fails.
+// also when the fetch then fails. Setting *cancel (when given) from another
+// thread ends the fetch soon, with empty text.
 std::string opurl(std::string_view url, std::string_view formFields, int timeoutMs,
-                  const settings::SettingsTable* settings, std::string* webpath);
+                  const settings::SettingsTable* settings, std::string* webpath,
+                  const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace tml::net

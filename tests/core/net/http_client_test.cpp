@@ -88,6 +88,21 @@ TEST(OpurlTest, BaseTrackingSetsWebpathBeforeAnyTraffic) {
   EXPECT_EQ(webpath, server.url("/a/b/"));
 }
 
+TEST(OpurlTest, TheCancelFlagEndsAFetchThatWouldOutlastTheReadTimeOut) {
+  HttpServer server;
+  std::atomic<bool> stop{false};
+  // Without the flag this page would take far longer than the read time-out
+  // allows a client to wait, yet never trip it.
+  server.get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+    stop = true;
+    server.stallUntilStopped();
+    res.set_content("late", "text/plain");
+  });
+  std::string webpath;
+  EXPECT_EQ(opurl(server.url("/slow"), "", 600000, nullptr, &webpath, &stop), "");
+  EXPECT_EQ(webpath, server.baseUrl() + "/");
+}
+
 TEST(OpurlTest, FormFieldsArePostedWithTheByteWiseEncoding) {
   HttpServer server;
   server.post("/login",
