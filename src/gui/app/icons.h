@@ -4,10 +4,10 @@
 
 namespace tml::gui {
 
-// The images of the bookshelf tree and the chapter lists, by the numbers the
-// lists use: 0 the shelf root, 1 a category, 2 a book, 3 a book being
-// updated, 4 an unread chapter, 5 a read chapter. Drawn once, no image files.
-const QIcon& listIcon(int number);
+// The images of the bookshelf tree and the chapter lists. Drawn once, no
+// image files.
+enum class ListIcon { Shelf, Category, Book, BookUpdating, Unread, Read };
+const QIcon& listIcon(ListIcon icon);
 
 // The program's own icon (window, tray, message windows).
 const QIcon& appIcon();
