@@ -240,7 +240,7 @@ void DownloadController::startUpdateAll() {
 
 void DownloadController::downtimeTimer() {
   if (running() || refetching()) return;
-  std::vector<download::ShelfNode> order;
+  std::vector<download::UpdateAllEntry> order;
   std::vector<ShelfNode*> nodes;
   std::function<void(ShelfNode*)> walk = [&](ShelfNode* n) {
     order.push_back({static_cast<int>(n->level), n->item.id, n->item.downtype});

@@ -23,8 +23,8 @@ QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 std::string u8(const QString& q) { return q.toStdString(); }
 
 // The node as the core's drop and move rules see it.
-library::ShelfNode ruleNode(const ShelfNode* n) {
-  using K = library::ShelfNodeKind;
+library::ShelfPlace ruleNode(const ShelfNode* n) {
+  using K = library::ShelfPlaceKind;
   if (n->isCategory()) return {K::Category, n->item.id, 0};
   if (n->isBook()) return {K::Book, n->item.id, n->parent ? n->parent->item.id : 0};
   return {};
