@@ -87,9 +87,8 @@ class ShellEvents : public QObject {
   void currentBookChanged(qint64 bookId);
   void activePaneChanged(int pane);
   void startupFinished();
-  // The boss key hid (true) or showed again (false) the whole program;
-  // reading aloud pauses on hiding when the option bossstop is on.
-  void bossKeyToggled(bool hidden);
+  // The boss key is hiding the whole program (reading aloud may pause).
+  void bossHiding();
 };
 
 // The one interface through which a feature (src/gui/<feature>) uses the

@@ -104,13 +104,12 @@ void MainWindow::hideforms() {
 void MainWindow::bossKey() {
   if (m_bosshidden) {
     m_bosshidden = false;
-    Q_EMIT m_events->bossKeyToggled(false);
     showforms();
     if (m_options.showTray) m_tray->add();
     return;
   }
   m_bosshidden = true;
-  Q_EMIT m_events->bossKeyToggled(true);
+  Q_EMIT m_events->bossHiding();
   hideforms();
   m_tray->remove();
 }
