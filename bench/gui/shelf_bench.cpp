@@ -156,15 +156,15 @@ int main(int argc, char** argv) {
   start.start();
   auto* w = new gui::MainWindow(o);
   const double built = ms(start);
-  PaintWatch firstPaint(w->booktree()->viewport());
+  PaintWatch firstPaint(w->panes().bookshelf->view()->viewport());
   w->show();
   firstPaint.wait();
   const double painted = ms(start);
   bool drawn = false;
   QObject::connect(&w->events(), &gui::ShellEvents::startupFinished, [&] { drawn = true; });
   while (!drawn) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  PaintWatch shelfPaint(w->booktree()->viewport());
-  w->booktree()->viewport()->update();
+  PaintWatch shelfPaint(w->panes().bookshelf->view()->viewport());
+  w->panes().bookshelf->view()->viewport()->update();
   shelfPaint.wait();
   const double shelfShown = ms(start);
 
@@ -173,28 +173,28 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 7; ++i) {
     QElapsedTimer t;
     t.start();
-    w->bookshelf()->drawbookpanel();
-    PaintWatch p(w->booktree()->viewport());
-    w->booktree()->viewport()->update();
+    w->panes().bookshelf->drawbookpanel();
+    PaintWatch p(w->panes().bookshelf->view()->viewport());
+    w->panes().bookshelf->view()->viewport()->update();
     p.wait();
     shelf.push_back(ms(t));
   }
 
   // Opening the big book: the chapter list fills and paints.
-  gui::ShelfNode* node = w->bookshelf()->getbn(bigBook);
+  gui::ShelfNode* node = w->panes().bookshelf->getbn(bigBook);
   w->setCurrentBook(bigBook, node->item.name, node);
   w->topbpClick(4);
   std::vector<double> mulu;
   for (int i = 0; i < 7; ++i) {
     QElapsedTimer t;
     t.start();
-    w->chapters()->drawmulu(0);
-    PaintWatch p(w->mululv()->viewport());
-    w->mululv()->viewport()->update();
+    w->panes().chapters->drawmulu(library::ChapterOrder::Paix);
+    PaintWatch p(w->panes().chapters->mululv()->viewport());
+    w->panes().chapters->mululv()->viewport()->update();
     p.wait();
     mulu.push_back(ms(t));
   }
-  const int rows = w->chapters()->muluModel()->size();
+  const int rows = w->panes().chapters->muluModel()->size();
   // Of which the library query alone.
   std::vector<double> query;
   for (int i = 0; i < 7; ++i) {
@@ -221,15 +221,15 @@ int main(int argc, char** argv) {
   };
   if (!shots.isEmpty()) {
     w->topbpClick(1);
-    auto* model = w->bookshelf()->model();
-    w->booktree()->expand(model->indexOf(model->root()->children.front().get()));
+    auto* model = w->panes().bookshelf->model();
+    w->panes().bookshelf->view()->expand(model->indexOf(model->root()->children.front().get()));
     settle();
     w->grab().save(shots + QStringLiteral("/tomeloft-pane1.png"));
     w->topbpClick(3);
     settle();
     w->grab().save(shots + QStringLiteral("/tomeloft-pane3.png"));
     w->topbpClick(4);
-    w->mululv()->selectOnly(rows - 3);
+    w->panes().chapters->mululv()->selectOnly(rows - 3);
     settle();
     w->grab().save(shots + QStringLiteral("/tomeloft-pane4.png"));
   }

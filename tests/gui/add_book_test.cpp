@@ -42,23 +42,24 @@ struct AddBookSetup {
       qFatal("cannot mark a book");
     updated = f.book(dushi, "新城记", "", "http://a.test/new/");
     f.start();
-    reader = gui::installReader(w());
-    dialog = gui::installAddBook(w(), reader.reader);
+    reader = gui::installReader(w(), w().panes());
+    dialog = gui::installAddBook(w(), w().panes().bookshelf, reader.reader);
     gui::installSearch(w(), dialog);
-    w().startBookDownload = [this](library::Id id, const QString& url, gui::ShelfNode*) {
-      downloads.emplace_back(id, url);
-    };
+    // A book added is announced; the download feature starts its download.
+    QObject::connect(&w().events(), &gui::ShellEvents::bookAdded, dialog,
+                     [this](qint64 id) { downloads.emplace_back(id, shelf()->getbn(id)->item.muluurl); });
   }
   gui::MainWindow& w() { return f.window(); }
-  gui::BookshelfController* shelf() { return w().bookshelf(); }
+  gui::BookshelfController* shelf() { return w().panes().bookshelf; }
   template <class T>
   T* field(const char* name) {
     return dialog->findChild<T*>(QString::fromLatin1(name));
   }
   QLineEdit* line(const char* name) { return field<QLineEdit>(name); }
-  void select(library::Id bookId) { w().booktree()->selectNode(shelf()->getbn(bookId)); }
+  void select(library::Id bookId) { w().panes().bookshelf->view()->selectNode(shelf()->getbn(bookId)); }
   void selectCategory(int row) {
-    w().booktree()->selectNode(shelf()->model()->root()->children[static_cast<size_t>(row)].get());
+    w().panes().bookshelf->view()->selectNode(
+        shelf()->model()->root()->children[static_cast<size_t>(row)].get());
   }
   std::vector<library::Book> books(library::Id typeId) { return f.db().booksOfCategory(typeId).value(); }
 
@@ -232,7 +233,7 @@ void AddBookTest::pageCommandAndQuickSearchFillTheFields() {
        },
        "", "某人", "", "玄幻", false, "作者"},
       {[&] {
-         s.w().skey()->setText(QStringLiteral("星海行"));
+         s.w().findChild<QLineEdit*>(QStringLiteral("skey"))->setText(QStringLiteral("星海行"));
          s.w().command(QStringLiteral("quickSearch"))->trigger();
        },
        "星海行", "", "", "玄幻", false, "书名"},
@@ -248,7 +249,7 @@ void AddBookTest::pageCommandAndQuickSearchFillTheFields() {
     }));
   }
   // An empty quick-search box opens nothing.
-  s.w().skey()->clear();
+  s.w().findChild<QLineEdit*>(QStringLiteral("skey"))->clear();
   QVERIFY(!s.whileOpen([&] { s.w().command(QStringLiteral("quickSearch"))->trigger(); }, [] {}));
 }
 

@@ -56,7 +56,7 @@ class BookshelfTest : public QObject {
   void drawsTheLibraryWithUnreadCounts();
   void categoriesAddRenameAndRefuseDuplicates();
   void editCategoryNeedsACategory();
-  void newBookCreatesItsCategoryAndStartsADownload();
+  void newBookCreatesItsCategoryAndIsAnnounced();
   void deletingTheOpenBookReturnsToTheShelf();
   void deletingACategoryAsksOnceAndRemovesEverything();
   void categoryMovesRenumberPaix();
@@ -76,15 +76,15 @@ void BookshelfTest::drawsTheLibraryWithUnreadCounts() {
   const auto read = f.chapter(b2, "终章");
   QVERIFY(f.db().setReadState(b2, read, 1));
   auto& w = f.start();
-  auto* shelf = w.bookshelf();
+  auto* shelf = w.panes().bookshelf;
   ShelfNode* root = shelf->model()->root();
   QCOMPARE(root->text, QStringLiteral("我的书架"));
   QCOMPARE(childTexts(root), (QStringList{QStringLiteral("玄幻"), QStringLiteral("都市")}));
-  QVERIFY(w.booktree()->isExpanded(shelf->model()->indexOf(root)));
+  QVERIFY(w.panes().bookshelf->view()->isExpanded(shelf->model()->indexOf(root)));
   ShelfNode* n1 = shelf->getbn(b1);
   QCOMPARE(n1->text, QStringLiteral("斗破苍穹(3)"));
   QVERIFY(n1->bold);
-  QCOMPARE(n1->icon, 2);
+  QVERIFY(!n1->updating);
   QCOMPARE(shelf->model()->data(shelf->model()->indexOf(n1), Qt::FontRole).value<QFont>().bold(), true);
   QCOMPARE(shelf->getbn(b2)->text, QStringLiteral("完本书"));
   QVERIFY(!shelf->getbn(b2)->bold);
@@ -101,7 +101,7 @@ void BookshelfTest::categoriesAddRenameAndRefuseDuplicates() {
   test::GuiFixture f;
   f.category("玄幻");
   auto& w = f.start();
-  auto* shelf = w.bookshelf();
+  auto* shelf = w.panes().bookshelf;
   test::ModalResponder responder;
   QVERIFY(!shelf->newbookt_do(QStringLiteral("玄幻")));
   QCOMPARE(responder.messages.last(), QStringLiteral("分类名称重复!"));
@@ -131,7 +131,7 @@ void BookshelfTest::categoriesAddRenameAndRefuseDuplicates() {
   const int shown = responder.messages.size();
   shelf->editbookt_do(QStringLiteral("科幻"));
   QCOMPARE(responder.messages.size(), shown);
-  w.booktree()->selectNode(scifi);
+  w.panes().bookshelf->view()->selectNode(scifi);
   responder.onDialog = [&](QWidget* d) {
     auto* dialog = qobject_cast<gui::CategoryDialog*>(d);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("修改小说分类"));
@@ -155,27 +155,21 @@ void BookshelfTest::editCategoryNeedsACategory() {
     ++dialogs;
     d->close();
   };
-  w.booktree()->clearSelection();
+  w.panes().bookshelf->view()->clearSelection();
   w.command(QStringLiteral("editCategory"))->trigger();
-  w.booktree()->selectNode(w.bookshelf()->getbn(b));
+  w.panes().bookshelf->view()->selectNode(w.panes().bookshelf->getbn(b));
   w.command(QStringLiteral("editCategory"))->trigger();
-  w.booktree()->selectNode(w.bookshelf()->model()->root());
+  w.panes().bookshelf->view()->selectNode(w.panes().bookshelf->model()->root());
   w.command(QStringLiteral("editCategory"))->trigger();
   QCOMPARE(responder.messages, QStringList(3, QStringLiteral("当前未选中小说分类!")));
   QCOMPARE(dialogs, 0);
 }
 
-void BookshelfTest::newBookCreatesItsCategoryAndStartsADownload() {
+void BookshelfTest::newBookCreatesItsCategoryAndIsAnnounced() {
   test::GuiFixture f;
   f.category("玄幻");
   auto& w = f.start();
-  auto* shelf = w.bookshelf();
-  std::vector<library::Id> started;
-  w.startBookDownload = [&](library::Id id, const QString& url, ShelfNode* node) {
-    QCOMPARE(url, QStringLiteral("http://a.test/1/"));
-    QCOMPARE(node, shelf->getbn(id));
-    started.push_back(id);
-  };
+  auto* shelf = w.panes().bookshelf;
   QSignalSpy added(&w.events(), &gui::ShellEvents::bookAdded);
   QVERIFY(shelf->newbook_do(QStringLiteral("新书"), QStringLiteral("某人"), library::DuplicateCheck::allow,
                             library::DownType::updated, QStringLiteral("http://a.test/1/"),
@@ -183,22 +177,14 @@ void BookshelfTest::newBookCreatesItsCategoryAndStartsADownload() {
   QCOMPARE(childTexts(shelf->model()->root()), (QStringList{QStringLiteral("玄幻"), QStringLiteral("历史")}));
   ShelfNode* node = shelf->getbtn(QStringLiteral("历史"))->children.front().get();
   QCOMPARE(node->text, QStringLiteral("新书"));
-  QCOMPARE(w.booktree()->selectedNode(), node);
-  QCOMPARE(started, std::vector<library::Id>{node->item.id});
+  QCOMPARE(w.panes().bookshelf->view()->selectedNode(), node);
   QCOMPARE(added.count(), 1);
-
-  // While a download runs the book is only added.
-  w.downsb()->show();
-  QVERIFY(shelf->newbook_do(QStringLiteral("第二本"), QStringLiteral("某人"), library::DuplicateCheck::allow,
-                            library::DownType::updated, QStringLiteral("http://a.test/1/"),
-                            QStringLiteral("玄幻")));
-  QCOMPARE(started.size(), size_t(1));
-  w.downsb()->hide();
+  QCOMPARE(added.at(0).at(0).toLongLong(), node->item.id);
   // The network shelf's duplicate check skips a book that exists.
   QVERIFY(!shelf->newbook_do(QStringLiteral("新书"), QStringLiteral("某人"), library::DuplicateCheck::refuse,
                              library::DownType::updated, QStringLiteral("http://a.test/1/"),
                              QStringLiteral("玄幻")));
-  QCOMPARE(started.size(), size_t(1));
+  QCOMPARE(added.count(), 1);
 }
 
 void BookshelfTest::deletingTheOpenBookReturnsToTheShelf() {
@@ -209,7 +195,7 @@ void BookshelfTest::deletingTheOpenBookReturnsToTheShelf() {
   f.folder().write("book/" + std::to_string(b) + "/" + std::to_string(c) + ".txt", "text");
   f.folder().write("book/" + std::to_string(b) + "/" + std::to_string(c) + "/1.jpg", "img");
   auto& w = f.start();
-  ShelfNode* node = w.bookshelf()->getbn(b);
+  ShelfNode* node = w.panes().bookshelf->getbn(b);
   w.setCurrentBook(b, node->item.name, node);
   w.topbpClick(4);
   QVERIFY(w.tabButton(4)->isVisible());
@@ -217,12 +203,12 @@ void BookshelfTest::deletingTheOpenBookReturnsToTheShelf() {
   QCOMPARE(w.tabButton(4)->width(), 7 * 2 + 24);
   test::ModalResponder responder;
   responder.answers = {false};
-  w.bookshelf()->delebook(node, false);
+  w.panes().bookshelf->delebook(node, false);
   QCOMPARE(responder.messages, QStringList{QStringLiteral("确认要删除当前小说？")});
-  QVERIFY(w.bookshelf()->getbn(b));
+  QVERIFY(w.panes().bookshelf->getbn(b));
   responder.answers = {true};
-  w.bookshelf()->delebook(node, false);
-  QVERIFY(!w.bookshelf()->getbn(b));
+  w.panes().bookshelf->delebook(node, false);
+  QVERIFY(!w.panes().bookshelf->getbn(b));
   QCOMPARE(w.activepane(), 1);
   QVERIFY(!w.tabButton(4)->isVisible());
   QVERIFY(!w.currentBook().isOpen());
@@ -230,7 +216,7 @@ void BookshelfTest::deletingTheOpenBookReturnsToTheShelf() {
   QVERIFY(f.db().shownChapters(b, library::ChapterOrder::Paix)->empty());
   // The folder is gone from its place at once and removed beside the window.
   QVERIFY(!std::filesystem::exists(f.folder().path() / "book" / std::to_string(b)));
-  w.bookshelf()->waitForFolderRemoval();
+  w.panes().bookshelf->waitForFolderRemoval();
   QVERIFY(library::asideBookFolders(w.paths()).empty());
 }
 
@@ -243,7 +229,7 @@ void BookshelfTest::foldersSetAsideAreRemovedAtTheNextStart() {
   f.folder().write("book/77.deleted.1/1.txt", "text");
   f.folder().write("book/77.deleted.1/1/1.jpg", "img");
   auto& w = f.start();
-  w.bookshelf()->waitForFolderRemoval();
+  w.panes().bookshelf->waitForFolderRemoval();
   QVERIFY(library::asideBookFolders(w.paths()).empty());
   QCOMPARE(f.folder().read(kept), std::string("text"));
   QVERIFY(!std::filesystem::exists(f.folder().path() / "book/77.deleted.1"));
@@ -260,13 +246,15 @@ void BookshelfTest::deletingACategoryAsksOnceAndRemovesEverything() {
   }
   const auto other = f.book(keep, "留下");
   auto& w = f.start();
-  w.booktree()->selectNode(w.bookshelf()->getbtn(QStringLiteral("玄幻")));
+  w.panes().bookshelf->view()->selectNode(w.panes().bookshelf->getbtn(QStringLiteral("玄幻")));
   test::ModalResponder responder;
   responder.answers = {true};
+  QSignalSpy deleted(&w.events(), &gui::ShellEvents::bookDeleted);
   w.command(QStringLiteral("deleteCategory"))->trigger();
   QCOMPARE(responder.messages,
            QStringList{QStringLiteral("确实要删除当前分类？删除的同时将删除分类下所有小说！")});
-  QCOMPARE(childTexts(w.bookshelf()->model()->root()), QStringList{QStringLiteral("都市")});
+  QCOMPARE(deleted.count(), 3);
+  QCOMPARE(childTexts(w.panes().bookshelf->model()->root()), QStringList{QStringLiteral("都市")});
   for (auto id : books) {
     QVERIFY(!f.db().book(id)->has_value());
     QVERIFY(!std::filesystem::exists(f.folder().path() / "book" / std::to_string(id)));
@@ -285,7 +273,7 @@ void BookshelfTest::categoryMovesRenumberPaix() {
   // Leave a gap: A 1, B 2, C 5.
   for (const char* gone : {"X", "Y"}) QVERIFY(f.db().deleteCategory(*f.db().categoryIdByName(gone).value()));
   auto& w = f.start();
-  auto* shelf = w.bookshelf();
+  auto* shelf = w.panes().bookshelf;
   shelf->booktreemove(shelf->getbtn(QStringLiteral("A")), shelf->getbtn(QStringLiteral("C")));
   QCOMPARE(childTexts(shelf->model()->root()), (QStringList{"B", "A", "C"}));
   QCOMPARE(f.db().categoryPaix(b)->value(), 1);
@@ -302,8 +290,8 @@ void BookshelfTest::dragAndDropFollowsTheDropRules() {
   const auto z = f.book(b, "Z");
   f.chapter(y, "一");
   auto& w = f.start();
-  auto* shelf = w.bookshelf();
-  auto* view = w.booktree();
+  auto* shelf = w.panes().bookshelf;
+  auto* view = w.panes().bookshelf->view();
   view->expandAll();
   ShelfNode* catA = shelf->getbtn(QStringLiteral("A"));
   ShelfNode* catB = shelf->getbtn(QStringLiteral("B"));
@@ -335,19 +323,19 @@ void BookshelfTest::deleteKeyAndNoticesWithoutABook() {
   const auto a = f.category("A");
   const auto x = f.book(a, "X");
   auto& w = f.start();
-  auto* view = w.booktree();
+  auto* view = w.panes().bookshelf->view();
   test::ModalResponder responder;
   responder.answers = {false, true};
   view->setFocus();
-  view->selectNode(w.bookshelf()->model()->root());
+  view->selectNode(w.panes().bookshelf->model()->root());
   QTest::keyClick(view, Qt::Key_Delete);
-  view->selectNode(w.bookshelf()->getbtn(QStringLiteral("A")));
+  view->selectNode(w.panes().bookshelf->getbtn(QStringLiteral("A")));
   QTest::keyClick(view, Qt::Key_Delete);  // answered no
-  view->selectNode(w.bookshelf()->getbn(x));
+  view->selectNode(w.panes().bookshelf->getbn(x));
   QTest::keyClick(view, Qt::Key_Delete);  // answered yes
-  QVERIFY(!w.bookshelf()->getbn(x));
-  w.bookshelf()->bookshuxing(nullptr);
-  w.bookshelf()->bookviewurl(w.bookshelf()->getbtn(QStringLiteral("A")));
+  QVERIFY(!w.panes().bookshelf->getbn(x));
+  w.panes().bookshelf->bookshuxing(nullptr);
+  w.panes().bookshelf->bookviewurl(w.panes().bookshelf->getbtn(QStringLiteral("A")));
   QCOMPARE(responder.messages,
            (QStringList{QStringLiteral("当前未选中小说分类!"),
                         QStringLiteral("确实要删除当前分类？删除的同时将删除分类下所有小说！"),
@@ -363,8 +351,9 @@ void BookshelfTest::editingABookAndDeletingOneBeingUpdated() {
   f.book(b, "W");
   f.chapter(x, "一");
   auto& w = f.start();
-  auto* shelf = w.bookshelf();
+  auto* shelf = w.panes().bookshelf;
   ShelfNode* node = shelf->getbn(x);
+  QSignalSpy changed(&w.events(), &gui::ShellEvents::bookChanged);
   shelf->setEditnode(node);
   shelf->editbook_do(QStringLiteral("新名"), QStringLiteral("新作者"), 1, QStringLiteral("http://b.test/"),
                      QStringLiteral("B"));
@@ -376,13 +365,26 @@ void BookshelfTest::editingABookAndDeletingOneBeingUpdated() {
   QCOMPARE(stored.muluUrl, std::string("http://b.test/"));
   QCOMPARE(stored.downType, 1);
   QCOMPARE(stored.typeId, b);
+  QCOMPARE(changed.count(), 1);
+  QCOMPARE(changed.at(0).at(0).toLongLong(), x);
 
-  int stops = 0;
-  w.stopDownload = [&] { ++stops; };
-  shelf->setBookUpdating(node, true);
-  QCOMPARE(node->icon, 3);
+  // A download's start and end show on the book's icon.
+  auto icon = [&] {
+    return shelf->model()->data(shelf->model()->indexOf(node), Qt::DecorationRole).value<QIcon>();
+  };
+  const qint64 idle = icon().cacheKey();
+  Q_EMIT w.events().downloadStateChanged(x, true);
+  QVERIFY(node->updating);
+  QVERIFY(icon().cacheKey() != idle);
+  // Whatever works on a book hears of its deletion before it goes.
+  QSignalSpy deleting(&w.events(), &gui::ShellEvents::bookDeleting);
+  QSignalSpy deleted(&w.events(), &gui::ShellEvents::bookDeleted);
+  connect(&w.events(), &gui::ShellEvents::bookDeleting, this,
+          [&](qint64 id) { QVERIFY(f.db().book(id)->has_value()); });
   shelf->delebook(node, true);
-  QCOMPARE(stops, 1);
+  QCOMPARE(deleting.count(), 1);
+  QCOMPARE(deleted.count(), 1);
+  QCOMPARE(deleted.at(0).at(0).toLongLong(), x);
   QVERIFY(!shelf->getbn(x));
 }
 

@@ -12,6 +12,7 @@
 #include "library/chapter_list_controller.h"
 #include "library/chapter_model.h"
 #include "library/chapter_view.h"
+#include "library/library_ops.h"
 #include "support/gui_fixture.h"
 
 using namespace tml;
@@ -37,12 +38,12 @@ struct OpenBook {
                               "http://a.test/" + std::to_string(i) + ".html"));
     }
     auto& w = f.start();
-    gui::ShelfNode* node = w.bookshelf()->getbn(bookId);
+    gui::ShelfNode* node = w.panes().bookshelf->getbn(bookId);
     w.setCurrentBook(bookId, node->item.name, node);
     w.topbpClick(4);
-    ch = w.chapters();
-    list = w.mululv();
-    ch->drawmulu(0);
+    ch = w.panes().chapters;
+    list = w.panes().chapters->mululv();
+    ch->drawmulu(library::ChapterOrder::Paix);
   }
   gui::MainWindow& w() { return f.window(); }
   QStringList names() const {
@@ -59,7 +60,7 @@ struct OpenBook {
   std::int64_t paix(int index) {
     return f.db().chapterPaix(bookId, ids[static_cast<size_t>(index)])->value();
   }
-  QString bookText() { return f.window().bookshelf()->getbn(bookId)->text; }
+  QString bookText() { return f.window().panes().bookshelf->getbn(bookId)->text; }
 };
 
 }  // namespace
@@ -97,68 +98,76 @@ void ChapterListTest::showsColumnsAndIcons() {
   QCOMPARE(m->data(m->index(2, 4), Qt::DisplayRole).toString(), QStringLiteral("http://a.test/3.html"));
   QVERIFY(!m->data(m->index(0, 0), Qt::DecorationRole).value<QIcon>().isNull());
   QCOMPARE(b.list->selectionMode(), QAbstractItemView::ExtendedSelection);
-  QCOMPARE(b.w().newdlv()->selectionMode(), QAbstractItemView::SingleSelection);
+  QCOMPARE(b.w().panes().chapters->newdlv()->selectionMode(), QAbstractItemView::SingleSelection);
 }
 
 void ChapterListTest::filteredChaptersAreNotListed() {
   OpenBook b(2);
   for (auto id : b.ids) QVERIFY(b.f.db().hideChapter(b.bookId, id));
-  b.ch->drawmulu(0);
+  b.ch->drawmulu(library::ChapterOrder::Paix);
   QCOMPARE(b.ch->muluModel()->size(), 0);
 }
 
 void ChapterListTest::marks() {
   OpenBook b(5);
-  // Mode 2 with the first row selected changes nothing.
+  // "Above" with the first row selected changes nothing.
   b.list->selectOnly(0);
-  b.ch->mulubiaoj(2);
+  b.ch->mulubiaoj(gui::MarkMode::AboveRead);
   QCOMPARE(b.read(), std::vector<bool>(5, false));
   QCOMPARE(b.bookText(), QStringLiteral("书(5)"));
   b.list->selectOnly(3);
-  b.ch->mulubiaoj(2);
+  b.ch->mulubiaoj(gui::MarkMode::AboveRead);
   QCOMPARE(b.read(), (std::vector<bool>{true, true, true, false, false}));
   QCOMPARE(b.bookText(), QStringLiteral("书(2)"));
   b.list->selectRows({false, false, false, true, true});
   b.w().command(QStringLiteral("markRead"))->trigger();
   QCOMPARE(b.read(), std::vector<bool>(5, true));
   QCOMPARE(b.bookText(), QStringLiteral("书"));
-  QVERIFY(!b.f.window().bookshelf()->getbn(b.bookId)->bold);
+  QVERIFY(!b.f.window().panes().bookshelf->getbn(b.bookId)->bold);
   b.list->selectRows({true, false, false, false, false});
   b.w().command(QStringLiteral("markUnread"))->trigger();
   QCOMPARE(b.f.db().readState(b.bookId, b.ids[0]).value(), 0);
   QCOMPARE(b.bookText(), QStringLiteral("书(1)"));
-  // Modes 3 and 4 include filtered chapters.
+  // Marking every chapter includes the filtered ones.
   QVERIFY(b.f.db().hideChapter(b.bookId, b.ids[4]));
-  b.ch->drawmulu(0);
+  b.ch->drawmulu(library::ChapterOrder::Paix);
   b.w().command(QStringLiteral("markAllUnread"))->trigger();
   QCOMPARE(b.f.db().readState(b.bookId, b.ids[4]).value(), 0);
   QCOMPARE(b.bookText(), QStringLiteral("书(4)"));
   b.w().command(QStringLiteral("markAllRead"))->trigger();
   QCOMPARE(b.f.db().readState(b.bookId, b.ids[4]).value(), 1);
   QCOMPARE(b.read(), std::vector<bool>(4, true));
-  // Without a selection, modes 0 to 2 do nothing.
+  // Without a selection, the marks of selected chapters do nothing.
   b.list->clearSelection();
-  b.ch->mulubiaoj(1);
+  b.ch->mulubiaoj(gui::MarkMode::Unread);
   QCOMPARE(b.read(), std::vector<bool>(4, true));
 }
 
 void ChapterListTest::readStateChangeUpdatesTheBook() {
   OpenBook b(2);
+  QSignalSpy announced(&b.w().events(), &gui::ShellEvents::chapterReadChanged);
   b.ch->zjrschange(b.bookId, b.ids[0], 1);
   QCOMPARE(b.bookText(), QStringLiteral("书(1)"));
-  QVERIFY(b.f.window().bookshelf()->getbn(b.bookId)->bold);
+  QVERIFY(b.f.window().panes().bookshelf->getbn(b.bookId)->bold);
   b.ch->zjrschange(b.bookId, b.ids[0], 1);  // no change, no count change
   QCOMPARE(b.bookText(), QStringLiteral("书(1)"));
   b.ch->zjrschange(b.bookId, b.ids[1], 1);
   QCOMPARE(b.bookText(), QStringLiteral("书(0)"));
-  QVERIFY(!b.f.window().bookshelf()->getbn(b.bookId)->bold);
+  QVERIFY(!b.f.window().panes().bookshelf->getbn(b.bookId)->bold);
   QCOMPARE(b.read(), (std::vector<bool>{true, true}));
+  QCOMPARE(announced.count(), 2);
+  // Another feature (reading aloud) marks a chapter through the core and
+  // announces it the same way; the list and the shelf follow.
+  QVERIFY(library::zjrschange(b.f.db(), b.bookId, b.ids[0], 0).value());
+  Q_EMIT b.w().events().chapterReadChanged(b.bookId, b.ids[0], false);
+  QCOMPARE(b.read(), (std::vector<bool>{false, true}));
+  QCOMPARE(b.bookText(), QStringLiteral("书(1)"));
 }
 
 void ChapterListTest::selectionCommands() {
   OpenBook b(6);
   QVERIFY(b.f.db().setReadState(b.bookId, std::vector<library::Id>{b.ids[1], b.ids[4]}, 1));
-  b.ch->drawmulu(0);
+  b.ch->drawmulu(library::ChapterOrder::Paix);
   b.w().command(QStringLiteral("selectAll"))->trigger();
   QCOMPARE(b.list->selectionFlags(), std::vector<bool>(6, true));
   b.list->selectRows({true, false, false, false, false, false});
@@ -191,7 +200,7 @@ void ChapterListTest::movesRenumberPaix() {
   b.ch->zjmove(2, 6);
   QCOMPARE(b.names(), (QStringList{"01", "02", "03", "04", "05", "07", "06", "08"}));
   QCOMPARE(b.list->selectedRow(), 5);
-  b.ch->drawmulu(0);
+  b.ch->drawmulu(library::ChapterOrder::Paix);
   QCOMPARE(b.names(), (QStringList{"01", "02", "03", "04", "05", "07", "06", "08"}));
 }
 
@@ -228,15 +237,15 @@ void ChapterListTest::sortRenumbersAndKeepsSelection() {
   for (const char* n : {"丙", "甲", "乙", "甲"}) ids.push_back(f.chapter(book, n));
   QVERIFY(f.db().hideChapter(book, f.chapter(book, "隐")));
   auto& w = f.start();
-  w.setCurrentBook(book, QStringLiteral("书"), w.bookshelf()->getbn(book));
-  w.chapters()->drawmulu(0);
-  w.mululv()->selectOnly(2);  // 乙
+  w.setCurrentBook(book, QStringLiteral("书"), w.panes().bookshelf->getbn(book));
+  w.panes().chapters->drawmulu(library::ChapterOrder::Paix);
+  w.panes().chapters->mululv()->selectOnly(2);  // 乙
   w.command(QStringLiteral("sortByName"))->trigger();
-  auto* m = w.chapters()->muluModel();
+  auto* m = w.panes().chapters->muluModel();
   std::vector<library::Id> order;
   for (int i = 0; i < m->size(); ++i) order.push_back(m->row(i).chapter.zhangjieId);
   QCOMPARE(order.size(), size_t(4));
-  QCOMPARE(QString::fromStdString(m->row(w.mululv()->selectedRow()).chapter.zhangjieName),
+  QCOMPARE(QString::fromStdString(m->row(w.panes().chapters->mululv()->selectedRow()).chapter.zhangjieName),
            QStringLiteral("乙"));
   for (int i = 0; i < m->size(); ++i)
     QCOMPARE(f.db().chapterPaix(book, order[static_cast<size_t>(i)])->value(), i + 1);
@@ -303,11 +312,11 @@ void ChapterListTest::latestUpdatesHoldTheNewest100() {
   }
   auto& w = f.start();
   w.topbpClick(3);
-  auto* m = w.chapters()->latestModel();
+  auto* m = w.panes().chapters->latestModel();
   QCOMPARE(m->size(), 100);
   QCOMPARE(m->columnCount(), 6);
   QCOMPARE(m->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("小说"));
-  QCOMPARE(w.newdlv()->selectedRow(), 0);
+  QCOMPARE(w.panes().chapters->newdlv()->selectedRow(), 0);
   // Same add time: the larger paix first.
   QCOMPARE(m->data(m->index(0, 1), Qt::DisplayRole).toString().mid(1), QStringLiteral("74"));
   QVERIFY(m->data(m->index(0, 0), Qt::DisplayRole).toString().endsWith(QStringLiteral("书")));
@@ -316,14 +325,7 @@ void ChapterListTest::latestUpdatesHoldTheNewest100() {
 void ChapterListTest::navigationAndRedraw() {
   OpenBook b(4);
   QVERIFY(b.f.db().setReadState(b.bookId, std::vector<library::Id>{b.ids[0], b.ids[1]}, 1));
-  b.ch->drawmulu(0);
-  b.list->clearSelection();
-  QCOMPARE(b.ch->getzjlt(b.list, QStringLiteral("next")), 0);
-  QCOMPARE(b.ch->getzjlt(b.list, QStringLiteral("noread")), 2);
-  QCOMPARE(b.ch->getzjlt(b.list, QStringLiteral("end")), 3);
-  b.list->selectOnly(3);
-  QCOMPARE(b.ch->getzjlt(b.list, QStringLiteral("next")), 3);
-  QCOMPARE(b.ch->getzjlt(b.list, QStringLiteral("last")), 2);
+  b.ch->drawmulu(library::ChapterOrder::Paix);
   QCOMPARE(b.ch->getzjTListItem(b.ids[2]), 2);
   QCOMPARE(b.ch->getzjTListItem(999999), -1);
 

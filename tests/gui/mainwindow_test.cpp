@@ -18,12 +18,15 @@
 #include <filesystem>
 
 #include "app/autostart.h"
+#include "app/browser.h"
 #include "app/close_dialog.h"
 #include "app/global_hotkeys.h"
 #include "app/message_windows.h"
 #include "app/tray_controller.h"
 #include "app/web_page.h"
+#include "library/bookshelf_controller.h"
 #include "library/bookshelf_view.h"
+#include "library/chapter_list_controller.h"
 #include "library/chapter_view.h"
 #include "settings/settings_table.h"
 #include "support/gui_fixture.h"
@@ -56,21 +59,23 @@ void MainWindowTest::toolbarFollowsTagsInEveryPane() {
   test::GuiFixture f;
   auto& w = f.start();
   QVERIFY(!w.tabButton(4)->isVisible());
-  QVERIFY(w.downsb()->isHidden());
-  QVERIFY(w.voicevolume()->isHidden());
+  QVERIFY(w.findChild<QStatusBar*>(QStringLiteral("downsb"))->isHidden());
+  QVERIFY(w.findChild<QSlider*>(QStringLiteral("voicevolume"))->isHidden());
   struct Pane {
     int pane;
     QWidget* list;
     QStringList visible;
   } panes[] = {
       {1,
-       w.booktree(),
+       w.panes().bookshelf->view(),
        {"用户登录", "网络书架", "上传书架", "下载书架", "更新全部", "制电子书", "新增小说", "小说属性",
         "删除小说", "配置"}},
-      {2, w.toptree(), {"用户登录", "刷新", "配置"}},
-      {3, w.newdlv(), {"用户登录", "刷新", "阅读本书", "未读章节", "上一章", "下一章", "朗读", "配置"}},
+      {2, w.findChild<QTreeView*>(QStringLiteral("toptree")), {"用户登录", "刷新", "配置"}},
+      {3,
+       w.panes().chapters->newdlv(),
+       {"用户登录", "刷新", "阅读本书", "未读章节", "上一章", "下一章", "朗读", "配置"}},
       {4,
-       w.mululv(),
+       w.panes().chapters->mululv(),
        {"用户登录", "刷新", "制电子书", "小说属性", "上传", "更新", "未读章节", "上一章", "下一章", "朗读",
         "书签", "过滤", "配置"}},
   };
@@ -97,9 +102,9 @@ void MainWindowTest::toolbarFollowsTagsInEveryPane() {
 void MainWindowTest::clickingTheFrontTabDoesNothing() {
   test::GuiFixture f;
   auto& w = f.start();
-  QCOMPARE(w.webem()->page()->requestedUrl().toString(),
+  QCOMPARE(w.panes().web->page()->requestedUrl().toString(),
            QStringLiteral("http://127.0.0.1:1/tomeloft/tmlf_bookweb.php"));
-  QSignalSpy loads(w.webem(), &QWebEngineView::loadStarted);
+  QSignalSpy loads(w.panes().web, &QWebEngineView::loadStarted);
   QSignalSpy panes(&w.events(), &gui::ShellEvents::activePaneChanged);
   QTest::mouseClick(w.tabButton(1), Qt::LeftButton);
   QCoreApplication::sendPostedEvents();
@@ -141,8 +146,9 @@ void MainWindowTest::missingLibraryGivesOneNotice() {
   auto& w = f.start();
   QCOMPARE(responder.messages, QStringList{QStringLiteral("连接数据库失败!")});
   QVERIFY(!w.db());
-  QCOMPARE(w.booktree()->model()->rowCount(), 1);
-  QCOMPARE(w.booktree()->model()->rowCount(w.booktree()->model()->index(0, 0)), 0);
+  QCOMPARE(w.panes().bookshelf->view()->model()->rowCount(), 1);
+  QCOMPARE(w.panes().bookshelf->view()->model()->rowCount(w.panes().bookshelf->view()->model()->index(0, 0)),
+           0);
   QCOMPARE(w.startupSequence().names(),
            (std::vector<std::string>{"connectioncreat", "drawbookpanel", "removeLeftoverBookFolders",
                                      "loadSiteRules"}));
@@ -422,9 +428,9 @@ void MainWindowTest::autostartEntryFollowsSetting() {
 void MainWindowTest::aboutAddressOpensOnlyWebAddresses() {
   QList<QUrl> opened;
   test::BrowserOpenerScope opener([&](const QUrl& u) { opened << u; });
-  QVERIFY(gui::MainWindow::openInBrowser(QStringLiteral("https://example.test/a")));
-  QVERIFY(!gui::MainWindow::openInBrowser(QStringLiteral("file:///etc/passwd")));
-  QVERIFY(!gui::MainWindow::openInBrowser(QStringLiteral("javascript:alert(1)")));
+  QVERIFY(gui::openInBrowser(QStringLiteral("https://example.test/a")));
+  QVERIFY(!gui::openInBrowser(QStringLiteral("file:///etc/passwd")));
+  QVERIFY(!gui::openInBrowser(QStringLiteral("javascript:alert(1)")));
   test::GuiFixture f;
   auto& w = f.start(false);
   w.command(QStringLiteral("guide"))->trigger();

@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "app/web_page.h"
+#include "download/download_controller.h"
+#include "download/download_install.h"
 #include "fs/atomic_file.h"
 #include "library/book_files.h"
 #include "library/bookshelf_controller.h"
@@ -17,7 +19,6 @@
 #include "library/chapter_model.h"
 #include "library/chapter_view.h"
 #include "reader/chapter_reader.h"
-#include "reader/download_controller.h"
 #include "reader/reader_install.h"
 #include "rules/site_rule.h"
 #include "support/gui_fixture.h"
@@ -35,6 +36,7 @@ struct ReaderSetup {
   library::Id bookId = 0;
   std::vector<library::Id> ids;
   gui::ReaderFeatures features;
+  gui::DownloadController* downloads = nullptr;
 
   ReaderSetup() {
     std::filesystem::copy_file(std::filesystem::path(TML_SOURCE_DIR) / "data/skeleton/book/bank.html",
@@ -51,18 +53,19 @@ struct ReaderSetup {
       if (!f.db().setZishutongji(bookId, ids.back(), 40)) qFatal("cannot set a count");
     }
     f.start();
-    features = gui::installReader(w());
+    features = gui::installReader(w(), w().panes());
+    downloads = gui::installDownload(w(), w().panes());
   }
   gui::MainWindow& w() { return f.window(); }
   int unread() { return static_cast<int>(f.db().unreadCount(bookId).value()); }
-  int selected() { return w().mululv()->selectedRow(); }
+  int selected() { return w().panes().chapters->mululv()->selectedRow(); }
   // Waits for the page to show the chapter and returns the page's text.
   QString shownText() {
     QSignalSpy shown(features.reader, &gui::ChapterReader::chapterShown);
     if (!shown.wait(20000)) return {};
     QString text;
     bool done = false;
-    w().webem()->page()->toPlainText([&](const QString& t) {
+    w().panes().web->page()->toPlainText([&](const QString& t) {
       text = t;
       done = true;
     });
@@ -89,7 +92,7 @@ class ReaderViewTest : public QObject {
 void ReaderViewTest::openingABookShowsAndMarksTheFirstChapter() {
   ReaderSetup s;
   QCOMPARE(s.unread(), 4);
-  gui::ShelfNode* node = s.w().bookshelf()->getbn(s.bookId);
+  gui::ShelfNode* node = s.w().panes().bookshelf->getbn(s.bookId);
   s.w().command(QStringLiteral("readNovel"));  // present and enabled
   QVERIFY(s.w().command(QStringLiteral("readNovel"))->isEnabled());
   s.features.reader->viewbook(s.bookId, nullptr);
@@ -99,7 +102,7 @@ void ReaderViewTest::openingABookShowsAndMarksTheFirstChapter() {
   const QString text = s.shownText();
   QVERIFY2(text.contains(QStringLiteral("第一章 江边风波")), qPrintable(text));
   QVERIFY(text.contains(QStringLiteral("第1段，山风吹过")));
-  QVERIFY(s.w().mululv()->chapterModel()->isRead(0));
+  QVERIFY(s.w().panes().chapters->mululv()->chapterModel()->isRead(0));
   QCOMPARE(s.unread(), 3);
   QVERIFY(node->text.contains(QStringLiteral("(3)")));
 
@@ -141,7 +144,7 @@ void ReaderViewTest::movesBetweenChapters() {
   s.shownText();
   s.w().command(QStringLiteral("jumpEnd"))->trigger();
   s.shownText();
-  s.w().webem()->page()->runJavaScript(
+  s.w().panes().web->page()->runJavaScript(
       QStringLiteral("document.querySelector('a[href*=\"viewtype=last\"]').click();"));
   QVERIFY(s.shownText().contains(QStringLiteral("第三章")));
   QCOMPARE(s.selected(), 2);
@@ -151,7 +154,7 @@ void ReaderViewTest::severalSelectedShowTheFirst() {
   ReaderSetup s;
   s.features.reader->viewbook(s.bookId);
   s.shownText();
-  gui::ChapterView* list = s.w().mululv();
+  gui::ChapterView* list = s.w().panes().chapters->mululv();
   auto click = [&](int row, Qt::KeyboardModifiers mods = {}) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, mods,
                       list->visualRect(list->chapterModel()->index(row, 0)).center());
@@ -168,8 +171,8 @@ void ReaderViewTest::severalSelectedShowTheFirst() {
 void ReaderViewTest::latestUpdatesPaneShowsAndMarksRead() {
   ReaderSetup s;
   s.w().topbpClick(3);
-  s.w().chapters()->drawnewdlv();
-  gui::ChapterView* latest = s.w().newdlv();
+  s.w().panes().chapters->drawnewdlv();
+  gui::ChapterView* latest = s.w().panes().chapters->newdlv();
   QCOMPARE(latest->chapterModel()->size(), 4);
   latest->selectOnly(2);
   const library::Id shownId = latest->chapterModel()->row(2).chapter.zhangjieId;
@@ -185,7 +188,9 @@ void ReaderViewTest::latestUpdatesPaneShowsAndMarksRead() {
 
 void ReaderViewTest::pageCommandsAreCaughtAndLinksFollowed() {
   ReaderSetup s;
-  QSignalSpy added(s.features.reader, &gui::ChapterReader::addBookRequested);
+  std::vector<reader::AddBookRequest> added;
+  connect(s.features.reader, &gui::ChapterReader::addBookRequested, this,
+          [&](const reader::AddBookRequest& r) { added.push_back(r); });
   const auto page = s.f.folder() / "book/links.html";
   QVERIFY(!fs::writeFileAtomic(
       page,
@@ -194,44 +199,53 @@ void ReaderViewTest::pageCommandsAreCaughtAndLinksFollowed() {
           "<a id=add href=\"about:blank?[act/addbook][bookname/星海行][bookurl/http://a.test/b/]\">加入</a>"
           "<a id=other href=\"about:blank?[act/uskin]\">皮肤</a>"
           "<a id=plain href=\"book/nowhere.html?x=1\">普通</a></body></html>")));
-  QSignalSpy loaded(s.w().webem(), &QWebEngineView::loadFinished);
-  s.w().webem()->load(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+  QSignalSpy loaded(s.w().panes().web, &QWebEngineView::loadFinished);
+  s.w().panes().web->load(QUrl::fromLocalFile(QString::fromStdString(page.string())));
   QVERIFY(loaded.wait(20000));
-  s.w().webem()->page()->runJavaScript(QStringLiteral("document.getElementById('add').click();"));
-  QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 10000);
-  QCOMPARE(added.at(0).at(0).toString(), QStringLiteral("星海行"));
-  QCOMPARE(added.at(0).at(1).toString(), QStringLiteral("http://a.test/b/"));
+  s.w().panes().web->page()->runJavaScript(QStringLiteral("document.getElementById('add').click();"));
+  QTRY_COMPARE_WITH_TIMEOUT(added.size(), size_t(1), 10000);
+  QCOMPARE(added[0].bookName, std::string("星海行"));
+  QCOMPARE(added[0].bookUrl, std::string("http://a.test/b/"));
   // The other command is caught as well (the positive signal) and does nothing.
-  QSignalSpy caught(s.w().webPage(), &gui::WebPage::pageCommand);
-  s.w().webem()->page()->runJavaScript(QStringLiteral("document.getElementById('other').click();"));
+  QSignalSpy caught(s.w().panes().webPage, &gui::WebPage::pageCommand);
+  s.w().panes().web->page()->runJavaScript(QStringLiteral("document.getElementById('other').click();"));
   QVERIFY(caught.wait(10000));
   QVERIFY(caught.at(0).at(0).toString().contains(QStringLiteral("uskin")));
-  QCOMPARE(added.count(), 1);
-  QVERIFY(s.w().webem()->url().toString().endsWith(QStringLiteral("links.html")));
+  QCOMPARE(added.size(), size_t(1));
+  QVERIFY(s.w().panes().web->url().toString().endsWith(QStringLiteral("links.html")));
   // An ordinary link is followed.
-  s.w().webem()->page()->runJavaScript(QStringLiteral("document.getElementById('plain').click();"));
-  QTRY_VERIFY_WITH_TIMEOUT(s.w().webem()->url().toString().contains(QStringLiteral("nowhere.html")), 10000);
+  s.w().panes().web->page()->runJavaScript(QStringLiteral("document.getElementById('plain').click();"));
+  QTRY_VERIFY_WITH_TIMEOUT(s.w().panes().web->url().toString().contains(QStringLiteral("nowhere.html")),
+                           10000);
 }
 
 void ReaderViewTest::downloadStatusBarAndStop() {
   ReaderSetup s;
   // A book whose site has no rule: the worker ends at once and the window is idle again.
-  gui::ShelfNode* node = s.w().bookshelf()->getbn(s.bookId);
-  QSignalSpy ended(s.features.downloads, &gui::DownloadController::downloadEnded);
-  QVERIFY(s.features.downloads->startdown(node, download::DownMode::Full));
-  QVERIFY(s.w().downloadRunning());
+  gui::ShelfNode* node = s.w().panes().bookshelf->getbn(s.bookId);
+  QSignalSpy state(&s.w().events(), &gui::ShellEvents::downloadStateChanged);
+  QSignalSpy chapters(&s.w().events(), &gui::ShellEvents::chaptersChanged);
+  QVERIFY(s.downloads->startdown(node, download::DownMode::Full));
+  QVERIFY(s.downloads->running());
+  QVERIFY(node->updating);
+  QVERIFY(!s.w().findChild<QStatusBar*>(QStringLiteral("downsb"))->isHidden());
   QCOMPARE(s.w().command(QStringLiteral("update"))->iconText(), QStringLiteral("停止更新"));
-  QVERIFY(ended.wait(10000));
-  QVERIFY(!s.w().downloadRunning());
+  QTRY_COMPARE_WITH_TIMEOUT(state.count(), 2, 10000);
+  QCOMPARE(state.at(0), (QList<QVariant>{qint64(s.bookId), true}));
+  QCOMPARE(state.at(1), (QList<QVariant>{qint64(s.bookId), false}));
+  QCOMPARE(chapters.count(), 1);
+  QVERIFY(!s.downloads->running());
+  // The status line goes when the worker ends.
+  QVERIFY(s.w().findChild<QStatusBar*>(QStringLiteral("downsb"))->isHidden());
   QCOMPARE(s.w().command(QStringLiteral("update"))->iconText(), QStringLiteral("更新"));
   QCOMPARE(s.w().command(QStringLiteral("updateAllBar"))->iconText(), QStringLiteral("更新全部"));
-  QCOMPARE(node->icon, 2);
+  QVERIFY(!node->updating);
 
   // Update all visits the shelf and switches its timer off at the end.
   s.w().command(QStringLiteral("updateAllBar"))->trigger();
-  QVERIFY(s.features.downloads->updateAllActive());
-  QTRY_VERIFY_WITH_TIMEOUT(!s.features.downloads->updateAllActive(), 10000);
-  QVERIFY(!s.w().downloadRunning());
+  QVERIFY(s.downloads->updateAllActive());
+  QTRY_VERIFY_WITH_TIMEOUT(!s.downloads->updateAllActive(), 10000);
+  QVERIFY(!s.downloads->running());
 }
 
 void ReaderViewTest::storedImagesShow() {
@@ -257,7 +271,7 @@ void ReaderViewTest::storedImagesShow() {
   int width = -1;
   QTRY_VERIFY_WITH_TIMEOUT(
       [&] {
-        s.w().webem()->page()->runJavaScript(
+        s.w().panes().web->page()->runJavaScript(
             QStringLiteral("document.images.length ? document.images[0].naturalWidth : -2"),
             [&](const QVariant& v) { width = v.toInt(); });
         QTest::qWait(100);
@@ -281,20 +295,21 @@ void ReaderViewTest::updateButtonStopsARunningWorker() {
   std::string rule = "<dw><wk>" + rules::geturlkey(server.baseUrl()) + "</wk>";
   for (int i = 0; i < 11; ++i) rule += "<s" + std::to_string(i) + ">x</s" + std::to_string(i) + ">";
   s.w().siteRules().replace(std::make_shared<rules::SiteRules>(rule + "</dw>"));
-  s.w().bookshelf()->drawbookpanel();
+  s.w().panes().bookshelf->drawbookpanel();
   s.features.reader->viewbook(book);
   QCOMPARE(s.w().currentBook().id, book);
 
   const qint64 menuIcon = s.w().command(QStringLiteral("updateAll"))->icon().cacheKey();
   s.w().command(QStringLiteral("update"))->trigger();
-  QVERIFY(s.w().downloadRunning());
-  gui::ShelfNode* node = s.w().bookshelf()->getbn(book);
-  QCOMPARE(node->icon, 3);
-  QTRY_COMPARE_WITH_TIMEOUT(s.w().downsb()->findChild<QLabel*>(QStringLiteral("downsb1"))->text(),
+  QVERIFY(s.downloads->running());
+  gui::ShelfNode* node = s.w().panes().bookshelf->getbn(book);
+  QVERIFY(node->updating);
+  auto* downsb = s.w().findChild<QStatusBar*>(QStringLiteral("downsb"));
+  QTRY_COMPARE_WITH_TIMEOUT(downsb->findChild<QLabel*>(QStringLiteral("downsb1"))->text(),
                             QStringLiteral("更新章节列表..."), 10000);
   // A second start is refused with a notice while the worker runs.
   test::ModalResponder responder;
-  s.w().bookshelf()->view()->setCurrentIndex(s.w().bookshelf()->model()->indexOf(node));
+  s.w().panes().bookshelf->view()->setCurrentIndex(s.w().panes().bookshelf->model()->indexOf(node));
   s.w().command(QStringLiteral("downloadUpdates"))->trigger();
   QCOMPARE(responder.messages, QStringList{QStringLiteral("当前有小说正在更新，不可以同时更新多本小说!")});
   // The book menu's "更新全部" is refused the same way; it is not the
@@ -306,15 +321,15 @@ void ReaderViewTest::updateButtonStopsARunningWorker() {
   menuAll->trigger();
   QCOMPARE(responder.messages.size(), 2);
   QCOMPARE(responder.messages.last(), QStringLiteral("当前有小说正在更新，不可以同时更新多本小说!"));
-  QVERIFY(s.w().downloadRunning());
-  QVERIFY(!s.features.downloads->updateAllActive());
-  QCOMPARE(node->icon, 3);
+  QVERIFY(s.downloads->running());
+  QVERIFY(!s.downloads->updateAllActive());
+  QVERIFY(node->updating);
 
   s.w().command(QStringLiteral("update"))->trigger();  // the button now reads "停止更新"
-  QVERIFY(!s.w().downloadRunning());
-  QCOMPARE(s.w().downsb()->findChild<QLabel*>(QStringLiteral("downsb1"))->text(), QStringLiteral("更新停止"));
+  QVERIFY(!s.downloads->running());
+  QVERIFY(downsb->isHidden());
   QCOMPARE(s.w().command(QStringLiteral("update"))->iconText(), QStringLiteral("更新"));
-  QCOMPARE(node->icon, 2);
+  QVERIFY(!node->updating);
 }
 
 TML_GUI_TEST_MAIN(ReaderViewTest)

@@ -9,6 +9,7 @@
 #include "account/service_request.h"
 #include "library/add_book.h"
 #include "library/library_types.h"
+#include "library/notices.h"
 
 namespace tml::library {
 class LibraryDb;
@@ -26,7 +27,7 @@ struct NetBook {
   friend bool operator==(const NetBook&, const NetBook&) = default;
 };
 
-inline constexpr std::string_view kNoBookSelected = "当前没有选中小说!";
+inline constexpr std::string_view kNoBookSelected = library::kNoBookSelected;
 inline constexpr std::string_view kUploadFailed = "上传失败!";
 inline constexpr std::string_view kUploadDone = "上传成功！是否访问网络书架？";
 inline constexpr std::string_view kOperationFailed = "操作失败!";

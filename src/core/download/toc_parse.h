@@ -29,7 +29,7 @@ std::string trimRule(std::string_view text);
 
 // Fetches a table of contents (base tracking on, so the context's webpath
 // becomes the page's folder) and runs s1 on it: the text stozj and stozjpx
-// read. Empty text when the fetch fails.
+// read. Empty text when the fetch fails or the context's stop flag ends it.
 std::string fetchToc(rules::RuleContext& context, std::string_view muluurl, const rules::SiteRule& rule);
 
 // Every match of s2 in a prepared table of contents, in page order, with name,

@@ -4,10 +4,10 @@
 
 namespace tml::download {
 
-std::optional<std::vector<ShelfNode>> shelfOrder(library::LibraryDb& db) {
+std::optional<std::vector<UpdateAllEntry>> shelfOrder(library::LibraryDb& db) {
   auto categories = db.categories();
   if (!categories) return std::nullopt;
-  std::vector<ShelfNode> nodes{{0, 0, 0}};
+  std::vector<UpdateAllEntry> nodes{{0, 0, 0}};
   for (const library::Category& c : *categories) {
     nodes.push_back({1, c.typeId, 0});
     auto books = db.booksOfCategory(c.typeId);
@@ -17,7 +17,8 @@ std::optional<std::vector<ShelfNode>> shelfOrder(library::LibraryDb& db) {
   return nodes;
 }
 
-std::optional<std::size_t> nextUpdateAllIndex(const std::vector<ShelfNode>& nodes, std::size_t downindex) {
+std::optional<std::size_t> nextUpdateAllIndex(const std::vector<UpdateAllEntry>& nodes,
+                                              std::size_t downindex) {
   for (std::size_t i = downindex + 1; i < nodes.size(); ++i) {
     if (nodes[i].level == 2 && nodes[i].downType == 0) return i;
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "library/library_types.h"
+#include "library/notices.h"
 
 namespace tml::fs {
 class AppPaths;
@@ -43,6 +44,6 @@ ExportOutcome makeebook(library::LibraryDb& db, const fs::AppPaths& paths, libra
                         const std::filesystem::path& target, const ExportProgress& progress = {});
 
 inline constexpr std::string_view kOverwriteQuestion = "文件已存在，是否覆盖？";
-inline constexpr std::string_view kNoBookNotice = "当前没有选中小说!";
+inline constexpr std::string_view kNoBookNotice = library::kNoBookSelected;
 
 }  // namespace tml::editing

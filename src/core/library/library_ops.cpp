@@ -19,21 +19,26 @@ bool zjdelsql(LibraryDb& db, const fs::AppPaths& paths, Id bookId, Id zhangjieId
   return true;
 }
 
-BookDeletion deleteBookWithFiles(LibraryDb& db, const fs::AppPaths& paths, Id bookId) {
+BookDeletion deleteBookWithFiles(LibraryDb& db, const fs::AppPaths& paths, Id bookId,
+                                 FolderRemover* remover) {
   if (!db.deleteBook(bookId)) return BookDeletion::Failed;
   bool chaptersGone = db.deleteChaptersOfBook(bookId);
-  deleteBookFiles(paths, bookId);
+  if (remover) {
+    if (auto folder = setBookFolderAside(paths, bookId); !folder.empty()) remover->remove(std::move(folder));
+  } else {
+    deleteBookFiles(paths, bookId);
+  }
   return chaptersGone ? BookDeletion::Deleted : BookDeletion::ChaptersKept;
 }
 
 CategoryDeletion delebookt(LibraryDb& db, const fs::AppPaths& paths, Id typeId,
-                           const std::function<void(Id bookId)>& beforeBook) {
+                           const std::function<void(Id bookId)>& beforeBook, FolderRemover* remover) {
   CategoryDeletion result;
   auto books = db.booksOfCategory(typeId);
   if (!books) return result;
   for (const Book& b : *books) {
     if (beforeBook) beforeBook(b.bookId);
-    if (deleteBookWithFiles(db, paths, b.bookId) == BookDeletion::Failed) return result;
+    if (deleteBookWithFiles(db, paths, b.bookId, remover) == BookDeletion::Failed) return result;
     result.deletedBooks.push_back(b.bookId);
   }
   // A book added to the category meanwhile (by the network bookshelf) keeps it.

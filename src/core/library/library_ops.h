@@ -13,6 +13,7 @@ class AppPaths;
 
 namespace tml::library {
 
+class FolderRemover;
 class LibraryDb;
 
 // zjrschange: sets a chapter's read state (0 or 1). Returns whether it
@@ -33,8 +34,11 @@ enum class BookDeletion {
 
 // Deletes a book: its row, then its chapter rows, then book/<bookid>/. The
 // folder is deleted only once the book's row is gone, so a failure never
-// leaves a book on the shelf without its texts.
-BookDeletion deleteBookWithFiles(LibraryDb& db, const fs::AppPaths& paths, Id bookId);
+// leaves a book on the shelf without its texts. With a remover the folder is
+// set aside at once and removed on the remover's thread, so a window never
+// waits for thousands of files.
+BookDeletion deleteBookWithFiles(LibraryDb& db, const fs::AppPaths& paths, Id bookId,
+                                 FolderRemover* remover = nullptr);
 
 struct CategoryDeletion {
   std::vector<Id> deletedBooks;  // in shelf order; their nodes go
@@ -46,7 +50,8 @@ struct CategoryDeletion {
 // download and let go of it as the open book). Stops at the first failure,
 // so the category stays whenever one of its books does.
 CategoryDeletion delebookt(LibraryDb& db, const fs::AppPaths& paths, Id typeId,
-                           const std::function<void(Id bookId)>& beforeBook = {});
+                           const std::function<void(Id bookId)>& beforeBook = {},
+                           FolderRemover* remover = nullptr);
 
 struct ChapterText {
   Chapter chapter;

@@ -10,13 +10,13 @@ std::string withCount(std::string_view name, std::int64_t n) {
   return std::string(name) + "(" + std::to_string(n) + ")";
 }
 
-int depth(ShelfNodeKind kind) {
+int depth(ShelfPlaceKind kind) {
   switch (kind) {
-    case ShelfNodeKind::Root:
+    case ShelfPlaceKind::Root:
       return 0;
-    case ShelfNodeKind::Category:
+    case ShelfPlaceKind::Category:
       return 1;
-    case ShelfNodeKind::Book:
+    case ShelfPlaceKind::Book:
       return 2;
   }
   return 0;
@@ -33,22 +33,22 @@ NodeCaption bookCaptionAfterReadChange(std::string_view bookName, std::int64_t u
   return {withCount(bookName, unreadCount), unreadCount > 0};
 }
 
-bool shelfDropAllowed(const ShelfNode& s, const ShelfNode& t) {
-  if (s.kind == ShelfNodeKind::Root || t.kind == ShelfNodeKind::Root) return false;
+bool shelfDropAllowed(const ShelfPlace& s, const ShelfPlace& t) {
+  if (s.kind == ShelfPlaceKind::Root || t.kind == ShelfPlaceKind::Root) return false;
   if (s.kind == t.kind && s.id == t.id) return false;
-  if (s.kind == ShelfNodeKind::Book && t.kind == ShelfNodeKind::Category && s.categoryId == t.id)
+  if (s.kind == ShelfPlaceKind::Book && t.kind == ShelfPlaceKind::Category && s.categoryId == t.id)
     return false;
   return depth(s.kind) >= depth(t.kind);
 }
 
-ShelfMove booktreemove(LibraryDb& db, const ShelfNode& s, const ShelfNode& t) {
-  if (s.kind == ShelfNodeKind::Category && t.kind == ShelfNodeKind::Category) {
+ShelfMove booktreemove(LibraryDb& db, const ShelfPlace& s, const ShelfPlace& t) {
+  if (s.kind == ShelfPlaceKind::Category && t.kind == ShelfPlaceKind::Category) {
     return db.moveCategory(s.id, t.id) ? ShelfMove::CategoryBeforeCategory : ShelfMove::None;
   }
-  if (s.kind == ShelfNodeKind::Book && t.kind == ShelfNodeKind::Book) {
+  if (s.kind == ShelfPlaceKind::Book && t.kind == ShelfPlaceKind::Book) {
     return db.moveBook(s.id, t.id) ? ShelfMove::BookBeforeBook : ShelfMove::None;
   }
-  if (s.kind == ShelfNodeKind::Book && t.kind == ShelfNodeKind::Category) {
+  if (s.kind == ShelfPlaceKind::Book && t.kind == ShelfPlaceKind::Category) {
     return db.moveBookToCategory(s.id, t.id) ? ShelfMove::BookIntoCategory : ShelfMove::None;
   }
   return ShelfMove::None;

@@ -25,11 +25,11 @@ NodeCaption bookCaption(std::string_view bookName, std::int64_t unreadCount);
 // visible even at 0: name + "(" + n + ")", bold only while n > 0.
 NodeCaption bookCaptionAfterReadChange(std::string_view bookName, std::int64_t unreadCount);
 
-enum class ShelfNodeKind { Root, Category, Book };
+enum class ShelfPlaceKind { Root, Category, Book };
 
 // A node of the bookshelf tree as drag and drop sees it.
-struct ShelfNode {
-  ShelfNodeKind kind = ShelfNodeKind::Root;
+struct ShelfPlace {
+  ShelfPlaceKind kind = ShelfPlaceKind::Root;
   Id id = 0;          // typeid or bookid; unused for the root
   Id categoryId = 0;  // a book's category
 };
@@ -37,7 +37,7 @@ struct ShelfNode {
 // Whether dragging s onto t may drop: s and t are categories or books (the
 // root is never dragged nor a target), t is not s and not s's own category,
 // and s is not shallower than t (a category cannot land on a book).
-bool shelfDropAllowed(const ShelfNode& s, const ShelfNode& t);
+bool shelfDropAllowed(const ShelfPlace& s, const ShelfPlace& t);
 
 enum class ShelfMove {
   None,
@@ -49,6 +49,6 @@ enum class ShelfMove {
 // booktreemove: stores the move of s onto t and says where the node goes.
 // Returns None when the pairing moves nothing or a statement failed (the
 // tree then stays as it is).
-ShelfMove booktreemove(LibraryDb& db, const ShelfNode& s, const ShelfNode& t);
+ShelfMove booktreemove(LibraryDb& db, const ShelfPlace& s, const ShelfPlace& t);
 
 }  // namespace tml::library

@@ -25,8 +25,10 @@ FetchResult fetchPage(std::string_view url, const FetchOptions& options) {
 }
 
 std::string opurl(std::string_view url, std::string_view formFields, int timeoutMs,
-                  const settings::SettingsTable* settings, std::string* webpath) {
+                  const settings::SettingsTable* settings, std::string* webpath,
+                  const std::atomic<bool>* cancel) {
   FetchOptions options;
+  options.cancel = cancel;
   options.limits.readTimeoutMs = timeoutMs;
   options.settings = settings;
   options.formFields = formFields;

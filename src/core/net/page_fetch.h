@@ -43,8 +43,9 @@ FetchResult fetchPage(std::string_view url, const FetchOptions& options);
 
 // fetchPage for callers that treat every failure as "no page": empty text on
 // any failure. timeoutMs is the read time-out, 30000 when <= 0; webpath not
-// null turns base tracking on.
+// null turns base tracking on; cancel as in FetchOptions.
 std::string opurl(std::string_view url, std::string_view formFields, int timeoutMs,
-                  const settings::SettingsTable* settings, std::string* webpath);
+                  const settings::SettingsTable* settings, std::string* webpath,
+                  const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace tml::net

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/library_types.h"
+#include "library/notices.h"
 
 namespace tml::fs {
 class AppPaths;
@@ -53,6 +54,6 @@ BookmarkAdd addBookmark(const fs::AppPaths& paths, library::Id bookId, library::
 // one line (an empty file when none remain). False when writing failed.
 bool deleteBookmark(const fs::AppPaths& paths, library::Id bookId, std::string_view zhangjieId);
 
-inline constexpr std::string_view kNoChapterNotice = "当前没有选中任何章节!";
+inline constexpr std::string_view kNoChapterNotice = library::kNoChapterSelected;
 
 }  // namespace tml::reader

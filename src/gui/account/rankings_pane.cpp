@@ -18,7 +18,7 @@ constexpr int kTargetRole = Qt::UserRole + 1;
 constexpr int kLevelRole = Qt::UserRole + 2;
 enum Level { rootLevel = 0, groupLevel = 1, linkLevel = 2 };
 
-QStandardItem* node(const QString& text, int icon, Level level) {
+QStandardItem* node(const QString& text, ListIcon icon, Level level) {
   auto* item = new QStandardItem(listIcon(icon), text);
   item->setEditable(false);
   item->setData(level, kLevelRole);
@@ -48,7 +48,7 @@ void RankingsPane::drawtoptree() {
   m_drawing = true;
   m_selectedLink = nullptr;
   m_model->clear();
-  m_model->appendRow(node(QStringLiteral("小说榜单"), 6, rootLevel));
+  m_model->appendRow(node(QStringLiteral("小说榜单"), ListIcon::RankingRoot, rootLevel));
   const auto ep = m_feature.endpoint();
   const auto groups = runOffUiThread([ep] { return account::drawtoptree(ep); });
   fill(groups);
@@ -59,10 +59,10 @@ void RankingsPane::drawtoptree() {
 void RankingsPane::fill(const std::vector<account::RankGroup>& groups) {
   QStandardItem* root = m_model->item(0);
   for (const auto& g : groups) {
-    QStandardItem* group = node(QString::fromStdString(g.title), 7, groupLevel);
+    QStandardItem* group = node(QString::fromStdString(g.title), ListIcon::RankingGroup, groupLevel);
     root->appendRow(group);
     for (const auto& link : g.links) {
-      QStandardItem* item = node(QString::fromStdString(link.text), 8, linkLevel);
+      QStandardItem* item = node(QString::fromStdString(link.text), ListIcon::RankingLink, linkLevel);
       item->setData(QString::fromStdString(link.target), kTargetRole);
       group->appendRow(item);
     }
@@ -73,13 +73,13 @@ void RankingsPane::fill(const std::vector<account::RankGroup>& groups) {
 void RankingsPane::toptreeview() {
   const QModelIndex current = m_view->selectionModel()->currentIndex();
   QStandardItem* item = current.isValid() ? m_model->itemFromIndex(current) : nullptr;
-  if (m_selectedLink && m_selectedLink != item) m_selectedLink->setIcon(listIcon(8));
+  if (m_selectedLink && m_selectedLink != item) m_selectedLink->setIcon(listIcon(ListIcon::RankingLink));
   m_selectedLink = nullptr;
   if (!item) return;
   const std::string base = m_shell.serviceAddress(QString()).toStdString();
   if (item->data(kLevelRole).toInt() == linkLevel) {
     m_selectedLink = item;
-    item->setIcon(listIcon(9));
+    item->setIcon(listIcon(ListIcon::RankingLinkSelected));
     const account::RankLink link{item->text().toStdString(),
                                  item->data(kTargetRole).toString().toStdString()};
     m_shownAddress = QString::fromStdString(account::rankingAddress(base, &link));

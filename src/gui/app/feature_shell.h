@@ -74,9 +74,16 @@ class ShellEvents : public QObject {
   void bookAdded(qint64 bookId);
   // Name, address, category, author or read state of the book changed.
   void bookChanged(qint64 bookId);
+  // Sent (connect directly) just before the book is deleted: whatever still
+  // works on it (its download, reading it aloud) stops now.
+  void bookDeleting(qint64 bookId);
   void bookDeleted(qint64 bookId);
   // Chapters were added, deleted, reordered, renamed or marked.
   void chaptersChanged(qint64 bookId);
+  // One chapter's read mark changed (zjrschange): the lists mark the row and
+  // the bookshelf steps the book's count without reading the library again.
+  // Not followed by chaptersChanged.
+  void chapterReadChanged(qint64 bookId, qint64 zhangjieId, bool read);
   void downloadStateChanged(qint64 bookId, bool running);
   void currentBookChanged(qint64 bookId);
   void activePaneChanged(int pane);
@@ -108,7 +115,12 @@ class FeatureShell {
   virtual void setStatusText(int field, const QString& text) = 0;
 
   virtual const CurrentBook& currentBook() const = 0;
+  // viewbook's window part: makes the book current and shows the tab
+  // "当前阅读" with its name (it does not switch panes).
+  virtual void setCurrentBook(library::Id id, const QString& name, ShelfNode* node) = 0;
   virtual int activepane() const = 0;
+  // Switches to a pane (app::ShelfPane ... app::ReadingPane) as its tab does.
+  virtual void showPane(int pane) = 0;
 
   // The library connection of the user-interface thread; null when it could
   // not be opened (or before the deferred start-up steps ran).

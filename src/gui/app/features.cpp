@@ -5,6 +5,7 @@
 #include "account/account_feature.h"
 #include "app/main_window.h"
 #include "editing/editing_install.h"
+#include "download/download_install.h"
 #include "options/options_install.h"
 #include "reader/reader_install.h"
 #include "search/add_book_install.h"
@@ -17,18 +18,20 @@
 namespace tml::gui {
 
 void installFeatures(MainWindow& window) {
+  const Panes& panes = window.panes();
   // One line per feature, in the order their start-up steps must run.
-  const ReaderFeatures reader = installReader(window);
-  SearchSetDialog* searchRules = installSearch(window, installAddBook(window, reader.reader));
-  installSpeech(window, window.bookshelf(), window.chapters());
+  const ReaderFeatures reader = installReader(window, panes);
+  installDownload(window, panes);
+  SearchSetDialog* searchRules = installSearch(window, installAddBook(window, panes.bookshelf, reader.reader));
+  installSpeech(window, panes.bookshelf, panes.chapters);
   installUpdate(window, QCoreApplication::applicationDirPath().toStdString());
-  AccountFeature* account = installAccount(window, window.bookshelf());
+  AccountFeature* account = installAccount(window, panes.bookshelf);
   // The search-rule editor's 上传/下载 need the login.
   searchRules->setAccount({[account]() -> const account::Account* {
                              return account->checklogin() ? &account->account() : nullptr;
                            },
                            [account] { account->loginFailed(); }});
-  installEditing(window, *window.chapters(), *window.bookshelf(), reader.reader);
+  installEditing(window, *panes.chapters, *panes.bookshelf, reader.reader);
   installOptions(window);
   installSkins(window);
 }

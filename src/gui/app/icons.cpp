@@ -136,14 +136,13 @@ void drawQuestion(QPainter& p) { drawBadge(p, QColor(0x2f, 0x9f, 0x5a), "?"); }
 
 }  // namespace
 
-const QIcon& listIcon(int number) {
+const QIcon& listIcon(ListIcon icon) {
   static const std::array<QIcon, 10> icons = {paint(drawShelf),           paint(drawFolder),
                                               paint(drawBookIdle),        paint(drawBookUpdating),
                                               paint(drawUnread),          paint(drawRead),
                                               paint(drawRankingRoot),     paint(drawRankingGroup),
                                               paint(drawRankingLinkIdle), paint(drawRankingLinkSelected)};
-  static const QIcon none;
-  return number >= 0 && number < static_cast<int>(icons.size()) ? icons[static_cast<size_t>(number)] : none;
+  return icons[static_cast<size_t>(icon)];
 }
 
 const QIcon& appIcon() {

@@ -26,7 +26,6 @@
 #include "app/features.h"
 #include "app/global_hotkeys.h"
 #include "app/icons.h"
-#include "app/message_geometry.h"
 #include "app/message_windows.h"
 #include "app/service_address.h"
 #include "app/tray_controller.h"
@@ -37,6 +36,7 @@
 #include "library/chapter_model.h"
 #include "library/chapter_view.h"
 #include "library/library_db.h"
+#include "reader/navigation.h"
 #include "rules/site_rule.h"
 #include "settings/settings_table.h"
 
@@ -92,8 +92,8 @@ MainWindow::MainWindow(Options options, QWidget* parent)
   registerDialog(DialogSlot::Notice, m_tsform);
 
   m_startup.add("connectioncreat", [this] { connectioncreat(); });
-  m_startup.add("drawbookpanel", [this] { m_bookshelf->drawbookpanel(); });
-  m_startup.add("removeLeftoverBookFolders", [this] { m_bookshelf->removeLeftoverBookFolders(); });
+  m_startup.add("drawbookpanel", [this] { m_panes.bookshelf->drawbookpanel(); });
+  m_startup.add("removeLeftoverBookFolders", [this] { m_panes.bookshelf->removeLeftoverBookFolders(); });
   m_startup.add("loadSiteRules", [this] { m_siteRules->load(m_options.paths.rulePackFile()); });
   if (m_options.withFeatures) installFeatures(*this);
 }
@@ -115,9 +115,9 @@ QWidget* MainWindow::buildTitleRow() {
   m_skey->setObjectName(QStringLiteral("skey"));
   m_skey->setFixedWidth(200);
   auto* search = new QToolButton(row);
-  search->setDefaultAction(command(QStringLiteral("quickSearch")));
+  search->setDefaultAction(command(Command::quickSearch));
   connect(m_skey, &QLineEdit::returnPressed, this, [this] {
-    if (!m_skey->text().isEmpty()) command(QStringLiteral("quickSearch"))->trigger();
+    if (!m_skey->text().isEmpty()) command(Command::quickSearch)->trigger();
   });
   layout->addWidget(icon);
   layout->addWidget(m_titlel);
@@ -125,11 +125,12 @@ QWidget* MainWindow::buildTitleRow() {
   layout->addWidget(m_skey);
   layout->addWidget(search);
   layout->addSpacing(12);
-  for (const char* id : {"feedback", "skinSwitch", "mainMenu", "minimize", "maximize", "closeb"}) {
+  for (Command c : {Command::feedback, Command::skinSwitch, Command::mainMenu, Command::minimize,
+                    Command::maximize, Command::closeb}) {
     auto* b = new QToolButton(row);
-    b->setObjectName(QStringLiteral("title.") + QString::fromLatin1(id));
-    b->setDefaultAction(command(QString::fromLatin1(id)));
-    if (QString::fromLatin1(id) == QLatin1String("mainMenu")) b->setPopupMode(QToolButton::InstantPopup);
+    b->setObjectName(QStringLiteral("title.") + QString::fromLatin1(commandInfo(c).id));
+    b->setDefaultAction(command(c));
+    if (c == Command::mainMenu) b->setPopupMode(QToolButton::InstantPopup);
     layout->addWidget(b);
   }
   return row;
@@ -164,11 +165,12 @@ QWidget* MainWindow::buildBottomBar() {
   auto* layout = new QHBoxLayout(bar);
   layout->setContentsMargins(4, 0, 0, 0);
   layout->setSpacing(2);
-  for (const char* id : {"speechPlayPause", "speechStop", "speechPrev", "speechNext", "speechLocalFile",
-                         "captionToggle", "captionLock", "speechSettings", "volumeToggle"}) {
+  for (Command c : {Command::speechPlayPause, Command::speechStop, Command::speechPrev, Command::speechNext,
+                    Command::speechLocalFile, Command::captionToggle, Command::captionLock,
+                    Command::speechSettings, Command::volumeToggle}) {
     auto* b = new QToolButton(bar);
-    b->setObjectName(QStringLiteral("bar.") + QString::fromLatin1(id));
-    b->setDefaultAction(command(QString::fromLatin1(id)));
+    b->setObjectName(QStringLiteral("bar.") + QString::fromLatin1(commandInfo(c).id));
+    b->setDefaultAction(command(c));
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     b->setAutoRaise(true);
     layout->addWidget(b);
@@ -217,8 +219,8 @@ void MainWindow::buildLayout() {
     m_lists->addWidget(w);
   m_webem = new QWebEngineView(m_split);
   m_webem->setObjectName(QStringLiteral("webem"));
-  m_webPage = new WebPage(m_webem);
-  m_webem->setPage(m_webPage);
+  auto* webPage = new WebPage(m_webem);
+  m_webem->setPage(webPage);
   m_webem->setContextMenuPolicy(Qt::NoContextMenu);
   m_split->addWidget(m_lists);
   m_split->addWidget(m_webem);
@@ -239,8 +241,11 @@ void MainWindow::buildLayout() {
   layout->addWidget(buildBottomBar());
   setCentralWidget(central);
 
-  m_bookshelf = new BookshelfController(*this, m_booktree);
-  m_chapters = new ChapterListController(*this, m_mululv, m_newdlv);
+  m_panes.bookshelf = new BookshelfController(*this, m_booktree, this);
+  m_panes.chapters = new ChapterListController(*this, m_mululv, m_newdlv, this);
+  m_panes.web = m_webem;
+  m_panes.webPage = webPage;
+  connect(m_events, &ShellEvents::bookDeleted, this, [this](qint64 bookId) { delbcheckvm(bookId); });
 }
 
 MainWindow::~MainWindow() {
@@ -271,19 +276,17 @@ void MainWindow::setCurrentBook(library::Id id, const QString& name, ShelfNode* 
   Q_EMIT m_events->currentBookChanged(id);
   QToolButton* tab = m_tabs[3];
   tab->setText(name);
-  tab->setFixedWidth(7 * app::gbkLength(name.toStdString()) + 24);
+  tab->setFixedWidth(reader::readingTabWidth(name.toStdString()));
   tab->show();
 }
 
 void MainWindow::delbcheckvm(library::Id bookId) {
   if (!m_currentBook.isOpen() || m_currentBook.id != bookId) return;
   m_currentBook = CurrentBook{};
-  m_chapters->muluModel()->clear();
+  Q_EMIT m_events->currentBookChanged(0);
   topbpClick(app::ShelfPane);
   m_tabs[3]->hide();
 }
-
-bool MainWindow::downloadRunning() const { return !m_downsb->isHidden(); }
 
 void MainWindow::tsxx(const QString& text) { m_tsform->ask(text); }
 
@@ -309,8 +312,9 @@ void MainWindow::topbpClick(int pane) {
   if (pane == app::ShelfPane || pane == app::RankingsPane) {
     showServicePage();
   } else if (pane == app::LatestPane) {
-    if (m_chapters->latestModel()->size() == 0) m_chapters->drawnewdlv();
-    if (m_newdlv->selectedRow() < 0 && m_chapters->latestModel()->size() > 0) m_newdlv->selectOnly(0);
+    ChapterListController* chapters = m_panes.chapters;
+    if (chapters->latestModel()->size() == 0) chapters->drawnewdlv();
+    if (m_newdlv->selectedRow() < 0 && chapters->latestModel()->size() > 0) m_newdlv->selectOnly(0);
   }
   Q_EMIT m_events->activePaneChanged(pane);
 }

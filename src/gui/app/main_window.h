@@ -10,6 +10,7 @@
 #include "app/close_policy.h"
 #include "app/feature_shell.h"
 #include "app/pane_rules.h"
+#include "app/panes.h"
 #include "app/startup_sequence.h"
 #include "fs/app_paths.h"
 #include "library/library_types.h"
@@ -76,7 +77,11 @@ class MainWindow : public QMainWindow, public FeatureShell {
   bool qrxx(const QString& text) override;
   void setStatusText(int field, const QString& text) override;
   const CurrentBook& currentBook() const override { return m_currentBook; }
+  // Opening a book (viewbook) sets CurrentBook and shows the tab "当前阅读"
+  // with the book's name.
+  void setCurrentBook(library::Id id, const QString& name, ShelfNode* node) override;
   int activepane() const override { return m_activepane; }
+  void showPane(int pane) override { topbpClick(pane); }
   library::LibraryDb* db() const override { return m_db.get(); }
   settings::SettingsTable& settings() override { return *m_settings; }
   const fs::AppPaths& paths() const override { return m_options.paths; }
@@ -101,33 +106,15 @@ class MainWindow : public QMainWindow, public FeatureShell {
   }
   QString serviceBaseUrl() const { return m_serviceBase; }
 
-  QWebEngineView* webem() const { return m_webem; }
-  WebPage* webPage() const { return m_webPage; }
-  BookshelfController* bookshelf() const { return m_bookshelf; }
-  ChapterListController* chapters() const { return m_chapters; }
-  BookshelfView* booktree() const { return m_booktree; }
-  QTreeView* toptree() const { return m_toptree; }
-  ChapterView* newdlv() const { return m_newdlv; }
-  ChapterView* mululv() const { return m_mululv; }
-  QStatusBar* downsb() const { return m_downsb; }
-  QLineEdit* skey() const { return m_skey; }
-  QLabel* titlel() const { return m_titlel; }
-  QLabel* nowreadxx() const { return m_nowreadxx; }
-  QLabel* txtadvlab() const { return m_txtadvlab; }
-  QSlider* voicevolume() const { return m_voicevolume; }
+  // The panes, for installFeatures (which hands them to the features that
+  // work with them) and for tests.
+  const Panes& panes() const { return m_panes; }
   QToolButton* tabButton(int pane) const { return m_tabs[static_cast<size_t>(pane - 1)]; }
   // The toolbar buttons with their Tags, in toolbar order.
   QList<QToolButton*> toolbarButtons() const;
   GlobalHotKeys* hotKeys() const { return m_hotKeys; }
   TrayController* tray() const { return m_tray; }
   CloseDialog* closeDialog() const { return m_closeDialog; }
-  // Opening a book (viewbook) sets CurrentBook and shows the tab "当前阅读"
-  // with the book's name, 7 pixels a GBK byte plus 24 wide.
-  void setCurrentBook(library::Id id, const QString& name, ShelfNode* node);
-  // delbcheckvm: forget CurrentBook when its book is deleted.
-  void delbcheckvm(library::Id bookId);
-  bool downloadRunning() const;
-
   MessageWindow* noticeWindow() const { return m_tsform; }
   MessageWindow* questionWindow() const { return m_qrform; }
 
@@ -152,20 +139,11 @@ class MainWindow : public QMainWindow, public FeatureShell {
   void endProgram();
   QWidget* registeredDialog(DialogSlot slot) const { return m_dialogs[static_cast<size_t>(slot)]; }
   void setCaptionWindow(QWidget* caption) override { m_caption = caption; }
-  // Opens an address in the default browser; anything but http(s) is ignored.
-  static bool openInBrowser(const QString& address);
-
-  // Hooks of other features: the download worker.
-  std::function<void(library::Id bookId, const QString& muluurl, ShelfNode* node)> startBookDownload;
-  std::function<void()> stopDownload;
   // Ends the program; tests replace it to watch the program end.
   std::function<void()> quitProgram;
   // Whether the desktop has a system tray that shows our icon, asked whenever
   // the window is closed; tests replace it.
   std::function<bool()> trayAvailable;
-  // Opens an address outside the program; tests replace it.
-  static std::function<void(const QUrl&)>& browserOpener();
-
   // The deferred start-up steps (first tick of txtadvtime); public for tests
   // that do not wait for the timer.
   void runDeferredSteps();
@@ -187,6 +165,8 @@ class MainWindow : public QMainWindow, public FeatureShell {
   void connectioncreat();
   void showServicePage();
   void confirmClose(const app::CloseState& state);
+  // delbcheckvm: forget CurrentBook when its book is deleted.
+  void delbcheckvm(library::Id bookId);
 
   Options m_options;
   std::unique_ptr<settings::SettingsTable> m_settings;
@@ -209,7 +189,6 @@ class MainWindow : public QMainWindow, public FeatureShell {
   ChapterView* m_newdlv = nullptr;
   ChapterView* m_mululv = nullptr;
   QWebEngineView* m_webem = nullptr;
-  WebPage* m_webPage = nullptr;
   QStatusBar* m_downsb = nullptr;
   QList<QLabel*> m_statusFields;
   QSlider* m_voicevolume = nullptr;
@@ -217,8 +196,7 @@ class MainWindow : public QMainWindow, public FeatureShell {
   QLabel* m_txtadvlab = nullptr;
   QTimer* m_txtadvtime = nullptr;
 
-  BookshelfController* m_bookshelf = nullptr;
-  ChapterListController* m_chapters = nullptr;
+  Panes m_panes;
   GlobalHotKeys* m_hotKeys = nullptr;
   TrayController* m_tray = nullptr;
   MessageWindow* m_tsform = nullptr;

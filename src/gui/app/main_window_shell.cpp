@@ -32,17 +32,6 @@ constexpr DialogSlot kHideOrder[] = {
 
 }  // namespace
 
-std::function<void(const QUrl&)>& MainWindow::browserOpener() {
-  static std::function<void(const QUrl&)> opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-  return opener;
-}
-
-bool MainWindow::openInBrowser(const QString& address) {
-  if (!app::isBrowsableAddress(address.toStdString())) return false;
-  browserOpener()(QUrl(address));
-  return true;
-}
-
 void MainWindow::useset() {
   settings::SettingsTable& s = *m_settings;
   s.setwritable(false);
@@ -55,7 +44,7 @@ void MainWindow::useset() {
   newhotkey(2, QString::fromStdString(plan.capKey));
   newhotkey(3, QString::fromStdString(plan.bossKey));
   if (plan.volume) m_voicevolume->setValue(*plan.volume);
-  command(QStringLiteral("captionLock"))->setChecked(plan.captionLocked);
+  command(Command::captionLock)->setChecked(plan.captionLocked);
   s.setwritable(true);
   if (plan.maximise) setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -68,7 +57,7 @@ void MainWindow::usesetx() {
   newhotkey(1, QString::fromStdString(plan.showKey));
   newhotkey(2, QString::fromStdString(plan.capKey));
   newhotkey(3, QString::fromStdString(plan.bossKey));
-  command(QStringLiteral("captionLock"))->setChecked(plan.captionLocked);
+  command(Command::captionLock)->setChecked(plan.captionLocked);
   s.setwritable(true);
 }
 
@@ -129,7 +118,7 @@ void MainWindow::bossKey() {
 void MainWindow::hotKeyActivated(int id) {
   if (id == 1) setVisible(true);
   if (id == 2) {
-    QAction* caption = command(QStringLiteral("captionToggle"));
+    QAction* caption = command(Command::captionToggle);
     if (caption->isEnabled()) caption->trigger();
   }
   if (id == 3) bossKey();

@@ -20,13 +20,14 @@ TrayController::TrayController(MainWindow& window)
   });
   // The tray names some commands its own way; each entry follows its
   // command's enabled state.
-  const std::pair<const char*, const char*> entries[] = {
-      {"解锁/锁定 字幕", "captionLock"}, {"选项配置", "options"}, {"意见反馈", "feedback"}, {"退出", "quit"}};
-  for (const auto& [caption, id] : entries) {
-    QAction* target = window.command(QString::fromLatin1(id));
+  const std::pair<const char*, Command> entries[] = {{"解锁/锁定 字幕", Command::captionLock},
+                                                     {"选项配置", Command::options},
+                                                     {"意见反馈", Command::feedback},
+                                                     {"退出", Command::quit}};
+  for (const auto& [caption, c] : entries) {
+    QAction* target = window.command(c);
     QAction* entry = m_menu->addAction(QString::fromUtf8(caption));
-    entry->setObjectName(QStringLiteral("tray.") + QString::fromLatin1(id));
-    if (!target) continue;
+    entry->setObjectName(QStringLiteral("tray.") + QString::fromLatin1(commandInfo(c).id));
     entry->setEnabled(target->isEnabled());
     connect(target, &QAction::changed, entry, [entry, target] { entry->setEnabled(target->isEnabled()); });
     connect(entry, &QAction::triggered, target, [target] {

@@ -1,12 +1,18 @@
 #include "library/bookshelf_controller.h"
 
-#include "app/main_window.h"
+#include <QAction>
+
+#include "app/browser.h"
+#include "app/feature_shell.h"
+#include "app/pane_rules.h"
 #include "library/add_book.h"
 #include "library/book_files.h"
 #include "library/bookshelf_model.h"
 #include "library/bookshelf_view.h"
 #include "library/category_dialog.h"
 #include "library/library_db.h"
+#include "library/library_ops.h"
+#include "library/notices.h"
 #include "library/shelf_rules.h"
 #include "text/printable.h"
 
@@ -15,11 +21,12 @@ namespace tml::gui {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string u8(const QString& q) { return q.toStdString(); }
 
 // The node as the core's drop and move rules see it.
-library::ShelfNode ruleNode(const ShelfNode* n) {
-  using K = library::ShelfNodeKind;
+library::ShelfPlace ruleNode(const ShelfNode* n) {
+  using K = library::ShelfPlaceKind;
   if (n->isCategory()) return {K::Category, n->item.id, 0};
   if (n->isBook()) return {K::Book, n->item.id, n->parent ? n->parent->item.id : 0};
   return {};
@@ -27,15 +34,15 @@ library::ShelfNode ruleNode(const ShelfNode* n) {
 
 }  // namespace
 
-BookshelfController::BookshelfController(MainWindow& window, BookshelfView* view)
-    : QObject(&window),
-      m_window(window),
+BookshelfController::BookshelfController(FeatureShell& shell, BookshelfView* view, QObject* parent)
+    : QObject(parent),
+      m_shell(shell),
       m_view(view),
       m_model(new BookshelfModel(this)),
       m_folderRemover(std::make_unique<library::FolderRemover>()) {
   m_view->setModel(m_model);
-  m_categoryDialog = new CategoryDialog(&window);
-  window.registerDialog(DialogSlot::Category, m_categoryDialog);
+  m_categoryDialog = new CategoryDialog(shell.window());
+  shell.registerDialog(DialogSlot::Category, m_categoryDialog);
   m_categoryDialog->confirmed = [this](const QString& name) {
     if (m_editnode)
       editbookt_do(name);
@@ -49,15 +56,42 @@ BookshelfController::BookshelfController(MainWindow& window, BookshelfView* view
     ShelfNode* n = m_model->nodeAt(i);
     if (n && n->isBook()) Q_EMIT readBookRequested(n);
   });
+
+  ShellEvents& events = shell.events();
+  connect(&events, &ShellEvents::chaptersChanged, this, [this](qint64 bookId) { redrawbookx(bookId); });
+  connect(&events, &ShellEvents::chapterReadChanged, this,
+          [this](qint64 bookId, qint64, bool read) { zjrschangeview(bookId, read); });
+  connect(&events, &ShellEvents::downloadStateChanged, this,
+          [this](qint64 bookId, bool running) { setBookUpdating(getbn(bookId), running); });
+  wireCommands();
 }
 
 BookshelfController::~BookshelfController() = default;
+
+void BookshelfController::wireCommands() {
+  FeatureShell& s = m_shell;
+  s.provide(Command::visitBookUrl, this, [this] { bookviewurl(selectedNode()); });
+  s.provide(Command::deleteBook, this, [this] { delebook(selectedNode(), false); });
+  s.provide(Command::newCategory, this, [this] { newCategory(); });
+  s.provide(Command::editCategory, this, [this] { editCategory(); });
+  s.provide(Command::deleteCategory, this, [this] { deleteCategory(); });
+  // These open the add-book dialog, which enables them when it is installed.
+  auto on = [this](Command c, auto work) { connect(m_shell.command(c), &QAction::triggered, this, work); };
+  on(Command::newBook, [this] { newBookCommand(); });
+  // The toolbar's button adds a book without a preset category.
+  on(Command::newBookBar, [this] { Q_EMIT addBookRequested(QString()); });
+  on(Command::bookProperties, [this] { bookshuxing(selectedNode()); });
+  on(Command::bookPropertiesBar, [this] {
+    const CurrentBook& book = m_shell.currentBook();
+    bookshuxing(m_shell.activepane() == app::ReadingPane && book.isOpen() ? book.node : selectedNode());
+  });
+}
 
 ShelfNode* BookshelfController::selectedNode() const { return m_view->selectedNode(); }
 
 void BookshelfController::drawbookpanel() {
   ShelfNode* root = m_model->reset(QStringLiteral("我的书架"));
-  library::LibraryDb* db = m_window.db();
+  library::LibraryDb* db = m_shell.db();
   if (!db) return;
   auto categories = db->categories();
   if (!categories) return;
@@ -66,7 +100,7 @@ void BookshelfController::drawbookpanel() {
     TPItem item;
     item.id = c.typeId;
     item.name = q(c.typeName);
-    ShelfNode* node = m_model->append(root, 1, item, item.name, false, 1);
+    ShelfNode* node = m_model->append(root, ShelfLevel::Category, item, item.name, false);
     drawbookpanelx(c.typeId, node);
   }
   m_model->endBuild();
@@ -74,7 +108,7 @@ void BookshelfController::drawbookpanel() {
 }
 
 void BookshelfController::drawbookpanelx(library::Id typeId, ShelfNode* category) {
-  library::LibraryDb* db = m_window.db();
+  library::LibraryDb* db = m_shell.db();
   if (!db || !category) return;
   auto books = db->booksOfCategory(typeId);
   if (!books) return;
@@ -87,7 +121,7 @@ void BookshelfController::drawbookpanelx(library::Id typeId, ShelfNode* category
     item.downtype = b.downType;
     item.noreadcount = static_cast<int>(b.unreadCount);
     const auto look = library::bookCaption(u8(item.name), item.noreadcount);
-    m_model->append(category, 2, item, q(look.text), look.bold, 2);
+    m_model->append(category, ShelfLevel::Book, item, q(look.text), look.bold);
   }
 }
 
@@ -112,11 +146,21 @@ void BookshelfController::redrawbook(library::Id bookId, int count, ShelfNode* n
 }
 
 void BookshelfController::redrawbookx(library::Id bookId, ShelfNode* node) {
-  library::LibraryDb* db = m_window.db();
+  library::LibraryDb* db = m_shell.db();
   if (!db) return;
   auto count = db->unreadCount(bookId);
   if (!count) return;
   redrawbook(bookId, static_cast<int>(*count), node);
+}
+
+void BookshelfController::zjrschangeview(library::Id bookId, bool read) {
+  ShelfNode* node = getbn(bookId);
+  if (!node) return;
+  node->item.noreadcount += read ? -1 : 1;
+  const auto look = library::bookCaptionAfterReadChange(u8(node->item.name), node->item.noreadcount);
+  node->text = q(look.text);
+  node->bold = look.bold;
+  m_model->changed(node);
 }
 
 ShelfNode* BookshelfController::getbn(library::Id bookId) const { return m_model->bookNode(bookId); }
@@ -130,8 +174,8 @@ ShelfNode* BookshelfController::getbtn(const QString& name) {
 }
 
 void BookshelfController::setBookUpdating(ShelfNode* node, bool updating) {
-  if (!node || !node->isBook()) return;
-  node->icon = updating ? 3 : 2;
+  if (!node || !node->isBook() || node->updating == updating) return;
+  node->updating = updating;
   m_model->changed(node);
 }
 
@@ -143,19 +187,25 @@ ShelfNode* BookshelfController::categoryNode(library::Id typeId, const QString& 
   TPItem item;
   item.id = typeId;
   item.name = name;
-  ShelfNode* node = m_model->append(root, 1, item, item.name, false, 1);
+  ShelfNode* node = m_model->append(root, ShelfLevel::Category, item, item.name, false);
   if (root->children.size() == 1) m_view->expand(m_model->indexOf(root));
   return node;
 }
 
+void BookshelfController::revealBook(ShelfNode* book) {
+  if (!book || !book->parent) return;
+  m_view->expand(m_model->indexOf(book->parent));
+  m_view->scrollTo(m_model->indexOf(book));
+}
+
 ShelfNode* BookshelfController::newbookt_do(const QString& name) {
-  library::LibraryDb* db = m_window.db();
+  library::LibraryDb* db = m_shell.db();
   ShelfNode* root = m_model->root();
   if (!db || !root) return nullptr;
   auto existing = db->categoryIdByName(u8(name));
   if (!existing) return nullptr;
   if (*existing) {
-    m_window.tsxx(QStringLiteral("分类名称重复!"));
+    m_shell.tsxx(QStringLiteral("分类名称重复!"));
     return nullptr;
   }
   auto typeId = db->insertCategory(u8(name));
@@ -163,7 +213,7 @@ ShelfNode* BookshelfController::newbookt_do(const QString& name) {
   TPItem item;
   item.id = *typeId;
   item.name = name;
-  ShelfNode* node = m_model->append(root, 1, item, name, false, 1);
+  ShelfNode* node = m_model->append(root, ShelfLevel::Category, item, name, false);
   if (root->children.size() == 1) m_view->expand(m_model->indexOf(root));
   if (m_categoryDialog->isVisible()) m_categoryDialog->accept();
   return node;
@@ -171,12 +221,12 @@ ShelfNode* BookshelfController::newbookt_do(const QString& name) {
 
 void BookshelfController::editbookt_do(const QString& name) {
   ShelfNode* node = m_editnode;
-  library::LibraryDb* db = m_window.db();
+  library::LibraryDb* db = m_shell.db();
   if (!node || !node->isCategory() || !db) return;
   auto other = db->categoryIdByName(u8(name), node->item.id);
   if (!other) return;
   if (*other) {
-    m_window.tsxx(QStringLiteral("分类名称与其他分类重复!"));
+    m_shell.tsxx(QStringLiteral("分类名称与其他分类重复!"));
     return;
   }
   if (!db->renameCategory(node->item.id, u8(name))) return;
@@ -186,17 +236,26 @@ void BookshelfController::editbookt_do(const QString& name) {
   if (m_categoryDialog->isVisible()) m_categoryDialog->accept();
 }
 
+void BookshelfController::forgetBook(library::Id bookId) {
+  ShelfNode* node = getbn(bookId);
+  if (!node) return;
+  if (m_editnode == node) m_editnode = nullptr;
+  m_model->remove(node);
+}
+
 void BookshelfController::delebookt(ShelfNode* category) {
-  library::LibraryDb* db = m_window.db();
+  library::LibraryDb* db = m_shell.db();
   if (!category || !category->isCategory() || !db) return;
-  while (!category->children.empty()) {
-    const std::size_t before = category->children.size();
-    delebook(category->children.front().get(), true);
-    // A book that could not be deleted stays; stop rather than loop on it,
-    // and keep the category with what is left.
-    if (category->children.size() == before) return;
+  ShellEvents& events = m_shell.events();
+  const auto result = library::delebookt(
+      *db, m_shell.paths(), category->item.id, [&events](library::Id id) { Q_EMIT events.bookDeleting(id); },
+      m_folderRemover.get());
+  for (library::Id id : result.deletedBooks) {
+    forgetBook(id);
+    Q_EMIT events.bookDeleted(id);
   }
-  if (!db->deleteCategory(category->item.id)) return;
+  // A book that could not be deleted, or one added meanwhile, keeps the category.
+  if (!result.categoryDeleted) return;
   if (m_editnode == category) m_editnode = nullptr;
   m_model->remove(category);
 }
@@ -204,7 +263,7 @@ void BookshelfController::delebookt(ShelfNode* category) {
 bool BookshelfController::newbook_do(const QString& bookname, const QString& authorname,
                                      library::DuplicateCheck dupcheck, library::DownType downtype,
                                      const QString& muluurl, const QString& categoryName) {
-  library::LibraryDb* db = m_window.db();
+  library::LibraryDb* db = m_shell.db();
   if (!db) return false;
   const auto added =
       library::addBook(*db, {u8(bookname), u8(authorname), u8(muluurl), u8(categoryName), downtype},
@@ -221,24 +280,21 @@ bool BookshelfController::newbook_do(const QString& bookname, const QString& aut
   item.authorname = trimmed(authorname);
   item.muluurl = trimmed(muluurl);
   item.downtype = static_cast<int>(downtype);
-  ShelfNode* node = m_model->append(category, 2, item, item.name, false, 2);
+  ShelfNode* node = m_model->append(category, ShelfLevel::Book, item, item.name, false);
   m_view->expand(m_model->indexOf(category));
   m_view->selectNode(node);
-  if (!m_window.downloadRunning() && m_window.startBookDownload)
-    m_window.startBookDownload(*bookId, item.muluurl, node);
-  Q_EMIT m_window.events().bookAdded(*bookId);
-  closeRegisteredAddBook();
+  Q_EMIT m_shell.events().bookAdded(*bookId);
   return true;
 }
 
-void BookshelfController::editbook_do(const QString& bookname, const QString& authorname, int downtype,
+bool BookshelfController::editbook_do(const QString& bookname, const QString& authorname, int downtype,
                                       const QString& muluurl, const QString& categoryName) {
   ShelfNode* category = getbtn(categoryName);
   ShelfNode* book = m_editnode;
-  library::LibraryDb* db = m_window.db();
-  if (!category || !book || !book->isBook() || !db) return;
+  library::LibraryDb* db = m_shell.db();
+  if (!category || !book || !book->isBook() || !db) return false;
   if (!db->updateBook(book->item.id, category->item.id, u8(bookname), u8(authorname), u8(muluurl), downtype))
-    return;
+    return false;
   book->item.name = bookname;
   book->item.authorname = authorname;
   book->item.muluurl = muluurl;
@@ -247,31 +303,34 @@ void BookshelfController::editbook_do(const QString& bookname, const QString& au
   if (book->parent != category) {
     // The row already holds the new category; the move puts the book at the
     // end of it in the stored order too.
-    booktreemove(book, category);
+    moveNode(book, category);
   }
-  closeRegisteredAddBook();
+  Q_EMIT m_shell.events().bookChanged(book->item.id);
+  return true;
+}
+
+bool BookshelfController::isBookOrNotice(const ShelfNode* node) {
+  if (node && node->isBook()) return true;
+  m_shell.tsxx(q(library::kNoBookSelected));
+  return false;
 }
 
 void BookshelfController::delebook(ShelfNode* node, bool silent) {
-  if (!node || !node->isBook()) {
-    m_window.tsxx(QStringLiteral("当前没有选中小说!"));
-    return;
-  }
-  if (!silent && !m_window.qrxx(QStringLiteral("确认要删除当前小说？"))) return;
-  library::LibraryDb* db = m_window.db();
+  if (!isBookOrNotice(node)) return;
+  if (!silent && !m_shell.qrxx(QStringLiteral("确认要删除当前小说？"))) return;
+  library::LibraryDb* db = m_shell.db();
   if (!db) return;
   const library::Id bookId = node->item.id;
-  if (node->icon == 3 && m_window.stopDownload) m_window.stopDownload();
-  m_window.delbcheckvm(bookId);
-  if (!db->deleteBook(bookId)) return;
-  (void)db->deleteChaptersOfBook(bookId);
-  if (m_editnode == node) m_editnode = nullptr;
-  m_model->remove(node);
-  m_folderRemover->remove(library::setBookFolderAside(m_window.paths(), bookId));
+  Q_EMIT m_shell.events().bookDeleting(bookId);
+  if (library::deleteBookWithFiles(*db, m_shell.paths(), bookId, m_folderRemover.get()) ==
+      library::BookDeletion::Failed)
+    return;
+  forgetBook(bookId);
+  Q_EMIT m_shell.events().bookDeleted(bookId);
 }
 
 void BookshelfController::removeLeftoverBookFolders() {
-  for (auto& folder : library::asideBookFolders(m_window.paths())) m_folderRemover->remove(std::move(folder));
+  for (auto& folder : library::asideBookFolders(m_shell.paths())) m_folderRemover->remove(std::move(folder));
 }
 
 void BookshelfController::waitForFolderRemoval() { m_folderRemover->wait(); }
@@ -282,8 +341,13 @@ bool BookshelfController::canDrop(ShelfNode* s, ShelfNode* t) const {
 }
 
 void BookshelfController::booktreemove(ShelfNode* s, ShelfNode* t) {
-  library::LibraryDb* db = m_window.db();
-  if (!s || !t || s == t || !db) return;
+  const ShelfNode* before = s && s->isBook() ? s->parent : nullptr;
+  if (moveNode(s, t) && before && s->parent != before) Q_EMIT m_shell.events().bookChanged(s->item.id);
+}
+
+bool BookshelfController::moveNode(ShelfNode* s, ShelfNode* t) {
+  library::LibraryDb* db = m_shell.db();
+  if (!s || !t || s == t || !db) return false;
   switch (library::booktreemove(*db, ruleNode(s), ruleNode(t))) {
     case library::ShelfMove::CategoryBeforeCategory:
     case library::ShelfMove::BookBeforeBook:
@@ -293,29 +357,24 @@ void BookshelfController::booktreemove(ShelfNode* s, ShelfNode* t) {
       m_model->moveToEnd(s, t);
       break;
     case library::ShelfMove::None:
-      return;
+      return false;
   }
   if (s->isBook()) {
     showLook(s);
     m_view->expand(m_model->indexOf(s->parent));
   }
+  return true;
 }
 
 void BookshelfController::bookshuxing(ShelfNode* node) {
-  if (!node || !node->isBook()) {
-    m_window.tsxx(QStringLiteral("当前没有选中小说!"));
-    return;
-  }
+  if (!isBookOrNotice(node)) return;
   m_editnode = node;
-  if (openBookProperties) openBookProperties(node);
+  Q_EMIT propertiesRequested(node);
 }
 
 void BookshelfController::bookviewurl(ShelfNode* node) {
-  if (!node || !node->isBook()) {
-    m_window.tsxx(QStringLiteral("当前没有选中小说!"));
-    return;
-  }
-  MainWindow::openInBrowser(node->item.muluurl);
+  if (!isBookOrNotice(node)) return;
+  openInBrowser(node->item.muluurl);
 }
 
 void BookshelfController::newCategory() {
@@ -327,7 +386,7 @@ void BookshelfController::newCategory() {
 ShelfNode* BookshelfController::selectedCategory() {
   ShelfNode* node = selectedNode();
   if (node && node->isCategory()) return node;
-  m_window.tsxx(QStringLiteral("当前未选中小说分类!"));
+  m_shell.tsxx(QStringLiteral("当前未选中小说分类!"));
   return nullptr;
 }
 
@@ -342,13 +401,13 @@ void BookshelfController::editCategory() {
 void BookshelfController::deleteCategory() {
   ShelfNode* node = selectedCategory();
   if (!node) return;
-  if (!m_window.qrxx(QStringLiteral("确实要删除当前分类？删除的同时将删除分类下所有小说！"))) return;
+  if (!m_shell.qrxx(QStringLiteral("确实要删除当前分类？删除的同时将删除分类下所有小说！"))) return;
   delebookt(node);
 }
 
 void BookshelfController::deleteKey() {
   ShelfNode* node = selectedNode();
-  if (node && node->level < 2)
+  if (node && !node->isBook())
     deleteCategory();
   else
     delebook(node, false);
@@ -359,12 +418,7 @@ void BookshelfController::newBookCommand() {
   QString category;
   if (node && node->isCategory()) category = node->item.name;
   if (node && node->isBook()) category = node->parent->item.name;
-  if (openAddBook) openAddBook(category);
-}
-
-void BookshelfController::closeRegisteredAddBook() {
-  if (QWidget* dialog = m_window.registeredDialog(DialogSlot::AddBook); dialog && dialog->isVisible())
-    dialog->close();
+  Q_EMIT addBookRequested(category);
 }
 
 }  // namespace tml::gui

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <functional>
 #include <memory>
 
 #include "library/add_book.h"
@@ -17,17 +16,19 @@ namespace tml::gui {
 class BookshelfModel;
 class BookshelfView;
 class CategoryDialog;
-class MainWindow;
+class FeatureShell;
 struct ShelfNode;
 
 // The bookshelf tree's operations: building it from the library, keeping the
 // unread counts on the book nodes, and every change of categories and books.
 // The tree is the program's in-memory index of the library and is changed in
-// place, never rebuilt after start-up.
+// place, never rebuilt after start-up. It follows the library through the
+// shell's events: counts after chapter changes, the updating mark of a
+// downloading book.
 class BookshelfController : public QObject {
   Q_OBJECT
  public:
-  BookshelfController(MainWindow& window, BookshelfView* view);
+  BookshelfController(FeatureShell& shell, BookshelfView* view, QObject* parent);
   ~BookshelfController() override;
 
   BookshelfModel* model() const { return m_model; }
@@ -39,10 +40,13 @@ class BookshelfController : public QObject {
   void BoldTreeNode(ShelfNode* node, bool on);
   void redrawbook(library::Id bookId, int count, ShelfNode* node);
   void redrawbookx(library::Id bookId, ShelfNode* node = nullptr);
+  // After one chapter's read mark changed: the count steps by one.
+  void zjrschangeview(library::Id bookId, bool read);
   ShelfNode* getbn(library::Id bookId) const;
   ShelfNode* getbtn(const QString& name);
-  // Book icon 3 while the book is being updated, 2 otherwise.
   void setBookUpdating(ShelfNode* node, bool updating);
+  // Expands the book's category and scrolls the book into view.
+  void revealBook(ShelfNode* book);
 
   // The node of a category; one the library has just added for a book gets
   // its node, with that name, now.
@@ -53,9 +57,12 @@ class BookshelfController : public QObject {
   // Returns whether the book was added.
   bool newbook_do(const QString& bookname, const QString& authorname, library::DuplicateCheck dupcheck,
                   library::DownType downtype, const QString& muluurl, const QString& categoryName);
-  void editbook_do(const QString& bookname, const QString& authorname, int downtype, const QString& muluurl,
+  // Returns whether the book was changed.
+  bool editbook_do(const QString& bookname, const QString& authorname, int downtype, const QString& muluurl,
                    const QString& categoryName);
   void delebook(ShelfNode* node, bool silent);
+  // Moves a node as a drop of s on t does; a book that changes its category
+  // is announced (bookChanged).
   void booktreemove(ShelfNode* s, ShelfNode* t);
   void bookshuxing(ShelfNode* node);
   void bookviewurl(ShelfNode* node);
@@ -75,23 +82,27 @@ class BookshelfController : public QObject {
   void deleteKey();
   void newBookCommand();
 
-  // The add-book dialog (another feature): opened empty with a preset
-  // category, or in properties mode for editnode.
-  std::function<void(const QString& categoryName)> openAddBook;
-  std::function<void(ShelfNode* node)> openBookProperties;
-
  Q_SIGNALS:
   // Double click on a book ("阅读小说").
   void readBookRequested(ShelfNode* node);
+  // "新增小说": the add-book dialog opens empty with this category preset.
+  void addBookRequested(const QString& categoryName);
+  // "小说属性": the add-book dialog opens for the book (now editnode).
+  void propertiesRequested(ShelfNode* node);
 
  private:
+  void wireCommands();
+  // booktreemove without the announcement; false when nothing moved.
+  bool moveNode(ShelfNode* s, ShelfNode* t);
   bool canDrop(ShelfNode* s, ShelfNode* t) const;
   void showLook(ShelfNode* book);
   // The selected category; none, after the notice, when no category is selected.
   ShelfNode* selectedCategory();
-  void closeRegisteredAddBook();
+  // The selected book; none, after the notice, when no book is given.
+  bool isBookOrNotice(const ShelfNode* node);
+  void forgetBook(library::Id bookId);
 
-  MainWindow& m_window;
+  FeatureShell& m_shell;
   BookshelfView* m_view;
   BookshelfModel* m_model;
   CategoryDialog* m_categoryDialog;

@@ -37,7 +37,6 @@ ShelfNode* BookshelfModel::reset(const QString& rootText) {
   m_books.clear();
   m_root = std::make_unique<ShelfNode>();
   m_root->text = rootText;
-  m_root->icon = 0;
   endResetModel();
   return m_root.get();
 }
@@ -52,20 +51,19 @@ void BookshelfModel::endBuild() {
   endResetModel();
 }
 
-ShelfNode* BookshelfModel::append(ShelfNode* parent, int level, const TPItem& item, const QString& text,
-                                  bool bold, int icon) {
+ShelfNode* BookshelfModel::append(ShelfNode* parent, ShelfLevel level, const TPItem& item,
+                                  const QString& text, bool bold) {
   auto node = std::make_unique<ShelfNode>();
   node->level = level;
   node->item = item;
   node->text = text;
   node->bold = bold;
-  node->icon = icon;
   node->parent = parent;
   ShelfNode* raw = node.get();
   const int row = static_cast<int>(parent->children.size());
   if (!m_building) beginInsertRows(indexOf(parent), row, row);
   parent->children.push_back(std::move(node));
-  if (level == 2) m_books.emplace(item.id, raw);
+  if (level == ShelfLevel::Book) m_books.emplace(item.id, raw);
   if (!m_building) endInsertRows();
   return raw;
 }
@@ -125,7 +123,8 @@ void BookshelfModel::changed(ShelfNode* node) {
 }
 
 QByteArray BookshelfModel::encode(const ShelfNode* node) const {
-  return QByteArray::number(node->level) + ':' + QByteArray::number(static_cast<qlonglong>(node->item.id));
+  return QByteArray::number(static_cast<int>(node->level)) + ':' +
+         QByteArray::number(static_cast<qlonglong>(node->item.id));
 }
 
 ShelfNode* BookshelfModel::decode(const QByteArray& data) const {
@@ -133,8 +132,8 @@ ShelfNode* BookshelfModel::decode(const QByteArray& data) const {
   if (parts.size() != 2 || !m_root) return nullptr;
   const int level = parts[0].toInt();
   const library::Id id = parts[1].toLongLong();
-  if (level == 2) return bookNode(id);
-  if (level == 1) {
+  if (level == static_cast<int>(ShelfLevel::Book)) return bookNode(id);
+  if (level == static_cast<int>(ShelfLevel::Category)) {
     for (auto& c : m_root->children)
       if (c->item.id == id) return c.get();
   }
@@ -169,7 +168,15 @@ QVariant BookshelfModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       return n->text;
     case Qt::DecorationRole:
-      return listIcon(n->icon);
+      switch (n->level) {
+        case ShelfLevel::Root:
+          return listIcon(ListIcon::Shelf);
+        case ShelfLevel::Category:
+          return listIcon(ListIcon::Category);
+        case ShelfLevel::Book:
+          return listIcon(n->updating ? ListIcon::BookUpdating : ListIcon::Book);
+      }
+      return {};
     case Qt::FontRole:
       if (n->bold) {
         QFont f;
@@ -190,7 +197,7 @@ Qt::ItemFlags BookshelfModel::flags(const QModelIndex& index) const {
   const ShelfNode* n = nodeAt(index);
   if (!n) return Qt::ItemIsDropEnabled;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
-  if (n->level == 1 || n->level == 2) f |= Qt::ItemIsDragEnabled;
+  if (n->isCategory() || n->isBook()) f |= Qt::ItemIsDragEnabled;
   return f;
 }
 

@@ -20,18 +20,22 @@ struct TPItem {
   int noreadcount = 0;
 };
 
-// A node of the bookshelf tree: level 0 the root, 1 a category, 2 a book.
+// The depth of a node in the bookshelf tree.
+enum class ShelfLevel { Root = 0, Category = 1, Book = 2 };
+
+// A node of the bookshelf tree. Its icon follows from its level and, for a
+// book, from whether the book is being updated.
 struct ShelfNode {
-  int level = 0;
+  ShelfLevel level = ShelfLevel::Root;
   TPItem item;
   QString text;
   bool bold = false;
-  int icon = 0;
+  bool updating = false;  // a book whose download runs
   ShelfNode* parent = nullptr;
   std::vector<std::unique_ptr<ShelfNode>> children;
 
-  bool isCategory() const { return level == 1; }
-  bool isBook() const { return level == 2; }
+  bool isCategory() const { return level == ShelfLevel::Category; }
+  bool isBook() const { return level == ShelfLevel::Book; }
   int row() const;
 };
 
@@ -56,8 +60,7 @@ class BookshelfModel : public QAbstractItemModel {
   // endBuild are announced as one reset.
   void beginBuild();
   void endBuild();
-  ShelfNode* append(ShelfNode* parent, int level, const TPItem& item, const QString& text, bool bold,
-                    int icon);
+  ShelfNode* append(ShelfNode* parent, ShelfLevel level, const TPItem& item, const QString& text, bool bold);
   void remove(ShelfNode* node);
   // Places s immediately before t (under t's parent), or as the last child of
   // parent when t is null.

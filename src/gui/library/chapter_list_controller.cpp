@@ -1,17 +1,17 @@
 #include "library/chapter_list_controller.h"
 
+#include <QAction>
 #include <QHeaderView>
-#include <filesystem>
 
-#include "app/main_window.h"
-#include "fs/atomic_file.h"
-#include "library/bookshelf_controller.h"
-#include "library/bookshelf_model.h"
+#include "app/browser.h"
+#include "app/feature_shell.h"
+#include "app/pane_rules.h"
 #include "library/chapter_list_rules.h"
 #include "library/chapter_model.h"
 #include "library/chapter_view.h"
 #include "library/library_db.h"
-#include "library/shelf_rules.h"
+#include "library/library_ops.h"
+#include "library/notices.h"
 
 namespace tml::gui {
 
@@ -22,11 +22,17 @@ void setupColumns(ChapterView* view, std::initializer_list<int> widths) {
   for (int w : widths) view->header()->resizeSection(col++, w);
 }
 
+QString noChapterNotice() {
+  return QString::fromUtf8(library::kNoChapterSelected.data(),
+                           static_cast<qsizetype>(library::kNoChapterSelected.size()));
+}
+
 }  // namespace
 
-ChapterListController::ChapterListController(MainWindow& window, ChapterView* mululv, ChapterView* newdlv)
-    : QObject(&window),
-      m_window(window),
+ChapterListController::ChapterListController(FeatureShell& shell, ChapterView* mululv, ChapterView* newdlv,
+                                             QObject* parent)
+    : QObject(parent),
+      m_shell(shell),
       m_mululv(mululv),
       m_newdlv(newdlv),
       m_mulu(new ChapterModel(ChapterModel::Mulu, this)),
@@ -59,16 +65,49 @@ ChapterListController::ChapterListController(MainWindow& window, ChapterView* mu
         Q_EMIT rowChosen(list, row);
     });
   }
+
+  ShellEvents& events = shell.events();
+  connect(&events, &ShellEvents::chapterReadChanged, this,
+          [this](qint64 bookId, qint64 zhangjieId, bool read) { markRows(bookId, zhangjieId, read); });
+  connect(&events, &ShellEvents::chaptersChanged, this, [this](qint64 bookId) {
+    if (!m_announcing) checkredrawmulu(bookId);
+  });
+  connect(&events, &ShellEvents::currentBookChanged, this, [this](qint64 bookId) {
+    if (bookId == 0) m_mulu->clear();
+  });
+  wireCommands();
 }
 
-void ChapterListController::drawmulu(int order) {
-  library::LibraryDb* db = m_window.db();
-  const CurrentBook& book = m_window.currentBook();
+void ChapterListController::wireCommands() {
+  FeatureShell& s = m_shell;
+  s.provide(Command::selectAll, this, [this] { selectAll(); });
+  s.provide(Command::selectInvert, this, [this] { selectInvert(); });
+  s.provide(Command::selectRead, this, [this] { selectByReadState(true); });
+  s.provide(Command::selectUnread, this, [this] { selectByReadState(false); });
+  s.provide(Command::selectAbove, this, [this] { selectAbove(); });
+  s.provide(Command::selectVolume, this, [this] { selectVolume(); });
+  s.provide(Command::markRead, this, [this] { mulubiaoj(MarkMode::Read); });
+  s.provide(Command::markUnread, this, [this] { mulubiaoj(MarkMode::Unread); });
+  s.provide(Command::markAboveRead, this, [this] { mulubiaoj(MarkMode::AboveRead); });
+  s.provide(Command::markAllRead, this, [this] { mulubiaoj(MarkMode::AllRead); });
+  s.provide(Command::markAllUnread, this, [this] { mulubiaoj(MarkMode::AllUnread); });
+  s.provide(Command::sortByName, this, [this] { zjpaix(library::ChapterOrder::Name); });
+  s.provide(Command::sortByTime, this, [this] { zjpaix(library::ChapterOrder::AddTime); });
+  s.provide(Command::sortByUrl, this, [this] { zjpaix(library::ChapterOrder::Url); });
+  connect(s.command(Command::moveLock), &QAction::toggled, this, &ChapterListController::setMoveLock);
+  s.provide(Command::visitChapterUrl, this, [this] { visitChapterUrl(); });
+  s.provide(Command::deleteChapters, this, [this] { zjdel(); });
+  s.provide(Command::refresh, this, [this] { refresh(m_shell.activepane()); });
+}
+
+void ChapterListController::drawmulu(library::ChapterOrder order) {
+  library::LibraryDb* db = m_shell.db();
+  const CurrentBook& book = m_shell.currentBook();
   if (!db || !book.isOpen()) {
     m_mulu->clear();
     return;
   }
-  auto chapters = db->shownChapters(book.id, static_cast<library::ChapterOrder>(order));
+  auto chapters = db->shownChapters(book.id, order);
   if (!chapters) return;
   std::vector<ChapterModel::Row> rows;
   rows.reserve(chapters->size());
@@ -79,7 +118,7 @@ void ChapterListController::drawmulu(int order) {
 void ChapterListController::drawnewdlv() { fillLatest(); }
 
 void ChapterListController::fillLatest() {
-  library::LibraryDb* db = m_window.db();
+  library::LibraryDb* db = m_shell.db();
   if (!db) return;
   auto latest = db->latestChapters(100);
   if (!latest) return;
@@ -97,75 +136,67 @@ int ChapterListController::getnzjTListItem(library::Id bookId, library::Id zhang
   return m_latest->findChapter(zhangjieId, bookId);
 }
 
-int ChapterListController::getzjlt(ChapterView* list, const QString& where) const {
-  std::vector<bool> unread = list->chapterModel()->readFlags();
-  unread.flip();
-  const int sel = list->selectedRow();
-  auto row =
-      library::getzjlt(unread, sel >= 0 ? std::optional<size_t>(sel) : std::nullopt, where.toStdString());
-  return row ? static_cast<int>(*row) : -1;
-}
-
 void ChapterListController::zjrschange(library::Id bookId, library::Id zhangjieId, int state) {
-  library::LibraryDb* db = m_window.db();
+  library::LibraryDb* db = m_shell.db();
   if (!db) return;
-  auto current = db->readState(bookId, zhangjieId);
-  if (!current || *current == state) return;
-  if (!db->setReadState(bookId, zhangjieId, state)) return;
-  zjrschangeshow(bookId, zhangjieId, state);
+  auto changed = library::zjrschange(*db, bookId, zhangjieId, state);
+  if (changed && *changed) Q_EMIT m_shell.events().chapterReadChanged(bookId, zhangjieId, state == 1);
 }
 
 void ChapterListController::zjrschangeshow(library::Id bookId, library::Id zhangjieId, int state) {
-  if (m_window.currentBook().id == bookId) {
-    if (int r = getzjTListItem(zhangjieId); r >= 0) m_mulu->setRead(r, state == 1);
+  Q_EMIT m_shell.events().chapterReadChanged(bookId, zhangjieId, state == 1);
+}
+
+void ChapterListController::markRows(library::Id bookId, library::Id zhangjieId, bool read) {
+  if (m_shell.currentBook().id == bookId) {
+    if (int r = getzjTListItem(zhangjieId); r >= 0) m_mulu->setRead(r, read);
   }
-  if (int r = getnzjTListItem(bookId, zhangjieId); r >= 0) m_latest->setRead(r, state == 1);
-  zjrschangeview(bookId, state);
+  if (int r = getnzjTListItem(bookId, zhangjieId); r >= 0) m_latest->setRead(r, read);
 }
 
-void ChapterListController::zjrschangeview(library::Id bookId, int state) {
-  const CurrentBook& book = m_window.currentBook();
-  ShelfNode* node =
-      (book.isOpen() && book.id == bookId && book.node) ? book.node : m_window.bookshelf()->getbn(bookId);
-  if (!node) return;
-  node->item.noreadcount += state == 1 ? -1 : 1;
-  const auto look =
-      library::bookCaptionAfterReadChange(node->item.name.toStdString(), node->item.noreadcount);
-  node->text = QString::fromStdString(look.text);
-  node->bold = look.bold;
-  m_window.bookshelf()->model()->changed(node);
+void ChapterListController::announce(library::Id bookId) {
+  m_announcing = true;
+  Q_EMIT m_shell.events().chaptersChanged(bookId);
+  m_announcing = false;
 }
 
-void ChapterListController::mulubiaoj(int mode) {
-  library::LibraryDb* db = m_window.db();
-  const CurrentBook& book = m_window.currentBook();
+void ChapterListController::mulubiaoj(MarkMode mode) {
+  library::LibraryDb* db = m_shell.db();
+  const CurrentBook& book = m_shell.currentBook();
   if (!db || !book.isOpen()) return;
   const QList<int> selected = m_mululv->selectedRowList();
-  if ((mode == 0 || mode == 1 || mode == 2) && selected.isEmpty()) return;
   bool stored = true;
-  if (mode == 0 || mode == 1) {
-    const bool read = mode == 0;
-    std::vector<library::Id> ids;
-    for (int r : selected) {
-      m_mulu->setRead(r, read);
-      ids.push_back(m_mulu->row(r).chapter.zhangjieId);
+  switch (mode) {
+    case MarkMode::Read:
+    case MarkMode::Unread: {
+      if (selected.isEmpty()) return;
+      const bool read = mode == MarkMode::Read;
+      std::vector<library::Id> ids;
+      for (int r : selected) {
+        m_mulu->setRead(r, read);
+        ids.push_back(m_mulu->row(r).chapter.zhangjieId);
+      }
+      stored = db->setReadState(book.id, ids, read ? 1 : 0);
+      break;
     }
-    stored = db->setReadState(book.id, ids, read ? 1 : 0);
-  } else if (mode == 2) {
-    std::vector<library::Id> ids;
-    for (size_t i : library::rowsAboveFirstSelected(m_mululv->selectionFlags())) {
-      const int r = static_cast<int>(i);
-      m_mulu->setRead(r, true);
-      ids.push_back(m_mulu->row(r).chapter.zhangjieId);
+    case MarkMode::AboveRead: {
+      if (selected.isEmpty()) return;
+      std::vector<library::Id> ids;
+      for (size_t i : library::rowsAboveFirstSelected(m_mululv->selectionFlags())) {
+        const int r = static_cast<int>(i);
+        m_mulu->setRead(r, true);
+        ids.push_back(m_mulu->row(r).chapter.zhangjieId);
+      }
+      if (!ids.empty()) stored = db->setReadState(book.id, ids, 1);
+      break;
     }
-    if (!ids.empty()) stored = db->setReadState(book.id, ids, 1);
-  } else if (mode == 3 || mode == 4) {
-    m_mulu->setAllRead(mode == 3);
-    stored = db->setReadStateAll(book.id, mode == 3 ? 1 : 0);
-  } else {
-    return;
+    case MarkMode::AllRead:
+    case MarkMode::AllUnread:
+      m_mulu->setAllRead(mode == MarkMode::AllRead);
+      stored = db->setReadStateAll(book.id, mode == MarkMode::AllRead ? 1 : 0);
+      break;
   }
-  if (stored) m_window.bookshelf()->redrawbookx(book.id, book.node);
+  if (stored) announce(book.id);
 }
 
 bool ChapterListController::canDrop(int target) const {
@@ -175,8 +206,8 @@ bool ChapterListController::canDrop(int target) const {
 }
 
 void ChapterListController::zjmove(int s, int t) {
-  library::LibraryDb* db = m_window.db();
-  const CurrentBook& book = m_window.currentBook();
+  library::LibraryDb* db = m_shell.db();
+  const CurrentBook& book = m_shell.currentBook();
   if (!db || !book.isOpen() || s < 0 || t < 0 || s == t || s >= m_mulu->size() || t >= m_mulu->size()) return;
   const ChapterModel::Row moved = m_mulu->row(s);
   // The stored order changes first, so the list never shows an order the
@@ -188,50 +219,46 @@ void ChapterListController::zjmove(int s, int t) {
   m_mulu->removeRowAt(old);
   const int now = s > t ? t : t - 1;
   if (wasSelected) m_mululv->selectOnly(now);
+  announce(book.id);
 }
 
-void ChapterListController::zjpaix(int order) {
-  library::LibraryDb* db = m_window.db();
-  const CurrentBook& book = m_window.currentBook();
+void ChapterListController::zjpaix(library::ChapterOrder order) {
+  library::LibraryDb* db = m_shell.db();
+  const CurrentBook& book = m_shell.currentBook();
   if (!db || !book.isOpen()) return;
   redrawKeepingSelection(m_mululv, order);
   std::vector<library::Id> ids;
   ids.reserve(static_cast<size_t>(m_mulu->size()));
   for (int i = 0; i < m_mulu->size(); ++i) ids.push_back(m_mulu->row(i).chapter.zhangjieId);
-  (void)db->zjpaixsql(book.id, ids);
+  if (db->zjpaixsql(book.id, ids)) announce(book.id);
 }
 
 void ChapterListController::zjdel() {
   const QList<int> selected = m_mululv->selectedRowList();
   if (selected.isEmpty()) {
-    m_window.tsxx(QStringLiteral("当前没有选中任何章节!"));
+    m_shell.tsxx(noChapterNotice());
     return;
   }
-  if (!m_window.qrxx(QStringLiteral("确实要删除选中章节？"))) return;
-  library::LibraryDb* db = m_window.db();
-  const CurrentBook& book = m_window.currentBook();
+  if (!m_shell.qrxx(QStringLiteral("确实要删除选中章节？"))) return;
+  library::LibraryDb* db = m_shell.db();
+  const CurrentBook& book = m_shell.currentBook();
   if (!db || !book.isOpen()) return;
-  const std::string bookId = std::to_string(book.id);
+  const library::Id bookId = book.id;
   // Removing rows moves the selection along; none of that is a choice of the
   // user, and nothing is selected afterwards, so the view keeps its page.
   m_redrawing = true;
   for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-    const library::Id zj = m_mulu->row(*it).chapter.zhangjieId;
-    if (!db->deleteChapter(book.id, zj)) break;
-    const std::string id = std::to_string(zj);
-    std::error_code ec;
-    std::filesystem::remove(m_window.paths().chapterTextFile(bookId, id), ec);
-    fs::DeleteDir(m_window.paths().chapterImageFolder(bookId, id));
+    if (!library::zjdelsql(*db, m_shell.paths(), bookId, m_mulu->row(*it).chapter.zhangjieId)) break;
     m_mulu->removeRowAt(*it);
   }
   m_redrawing = false;
-  m_window.bookshelf()->redrawbookx(book.id, book.node);
+  announce(bookId);
 }
 
 void ChapterListController::checkredrawmulu(library::Id bookId) {
-  if (!m_window.currentBook().isOpen() || m_window.currentBook().id != bookId) return;
+  if (!m_shell.currentBook().isOpen() || m_shell.currentBook().id != bookId) return;
   m_redrawing = true;
-  redrawKeepingSelection(m_mululv, 0);
+  redrawKeepingSelection(m_mululv);
   m_redrawing = false;
 }
 
@@ -242,7 +269,7 @@ void ChapterListController::selectQuietly(ChapterView* list, int row) {
   m_redrawing = was;
 }
 
-void ChapterListController::redrawKeepingSelection(ChapterView* list, int order) {
+void ChapterListController::redrawKeepingSelection(ChapterView* list, library::ChapterOrder order) {
   ChapterModel* model = list->chapterModel();
   const int sel = list->selectedRow();
   library::Id bookId = 0, zj = 0;
@@ -260,7 +287,7 @@ void ChapterListController::redrawKeepingSelection(ChapterView* list, int order)
 }
 
 void ChapterListController::refresh(int pane) {
-  if (pane == app::ReadingPane) redrawKeepingSelection(m_mululv, 0);
+  if (pane == app::ReadingPane) redrawKeepingSelection(m_mululv);
   if (pane == app::LatestPane) redrawKeepingSelection(m_newdlv);
 }
 
@@ -294,16 +321,16 @@ void ChapterListController::setMoveLock(bool on) {
 void ChapterListController::visitChapterUrl() {
   const int row = m_mululv->selectedRow();
   if (row < 0) {
-    m_window.tsxx(QStringLiteral("当前没有选中任何章节!"));
+    m_shell.tsxx(noChapterNotice());
     return;
   }
-  MainWindow::openInBrowser(QString::fromStdString(m_mulu->row(row).chapter.zhangjieUrl));
+  openInBrowser(QString::fromStdString(m_mulu->row(row).chapter.zhangjieUrl));
 }
 
 void ChapterListController::headerClicked(int column) {
   auto sort = library::headerSort(column);
-  if (!sort || !m_window.currentBook().isOpen()) return;
-  if (m_window.qrxx(QString::fromUtf8(sort->question))) zjpaix(static_cast<int>(sort->order));
+  if (!sort || !m_shell.currentBook().isOpen()) return;
+  if (m_shell.qrxx(QString::fromUtf8(sort->question))) zjpaix(sort->order);
 }
 
 }  // namespace tml::gui

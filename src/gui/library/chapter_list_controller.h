@@ -9,42 +9,51 @@ namespace tml::gui {
 
 class ChapterModel;
 class ChapterView;
-class MainWindow;
+class FeatureShell;
+
+// mulubiaoj: what the "标记" commands mark.
+enum class MarkMode {
+  Read,       // the selected chapters read
+  Unread,     // the selected chapters unread
+  AboveRead,  // the chapters above the first selected one read
+  AllRead,    // every chapter of the book read, filtered ones too
+  AllUnread,  // every chapter of the book unread, filtered ones too
+};
 
 // The two chapter lists: filling them, finding rows, read marks and the
 // chapter menu's own commands (select, mark, move, sort, delete, visit).
+// Changes it makes to the library are announced through the shell's events;
+// changes others announce are shown in the open book's list.
 class ChapterListController : public QObject {
   Q_OBJECT
  public:
-  ChapterListController(MainWindow& window, ChapterView* mululv, ChapterView* newdlv);
+  ChapterListController(FeatureShell& shell, ChapterView* mululv, ChapterView* newdlv, QObject* parent);
 
   ChapterView* mululv() const { return m_mululv; }
   ChapterView* newdlv() const { return m_newdlv; }
   ChapterModel* muluModel() const { return m_mulu; }
   ChapterModel* latestModel() const { return m_latest; }
 
-  // drawmulu (order 0 paix, 1 name, 2 time, 3 address) and drawnewdlv.
-  void drawmulu(int order);
+  void drawmulu(library::ChapterOrder order);
   void drawnewdlv();
   // Rows by id; -1 when there is none.
   int getzjTListItem(library::Id zhangjieId) const;
   int getnzjTListItem(library::Id bookId, library::Id zhangjieId) const;
-  // getzjlt: "first", "end", "noread", "next", "last"; -1 for none.
-  int getzjlt(ChapterView* list, const QString& where) const;
 
+  // Sets a chapter's read state (0 or 1) in the library and, when it changed,
+  // announces it (chapterReadChanged).
   void zjrschange(library::Id bookId, library::Id zhangjieId, int state);
-  // A chapter's read state was stored (by zjrschange or by another
-  // operation): the lists and the book's unread count show it.
+  // A chapter's read state was stored by another operation (reading aloud):
+  // the lists and the book's unread count show it.
   void zjrschangeshow(library::Id bookId, library::Id zhangjieId, int state);
-  void zjrschangeview(library::Id bookId, int state);
-  void mulubiaoj(int mode);
+  void mulubiaoj(MarkMode mode);
   void zjmove(int s, int t);
-  void zjpaix(int order);
+  void zjpaix(library::ChapterOrder order);
   void zjdel();
   void checkredrawmulu(library::Id bookId);
   // Refill a list keeping its selected row (by id), else selecting the first
   // row, and scroll it into view.
-  void redrawKeepingSelection(ChapterView* list, int order = 0);
+  void redrawKeepingSelection(ChapterView* list, library::ChapterOrder order = library::ChapterOrder::Paix);
   // The toolbar's "刷新" for the lists of panes 3 and 4.
   void refresh(int pane);
   // True while checkredrawmulu reselects a row: the chapter view stays as it is.
@@ -71,16 +80,21 @@ class ChapterListController : public QObject {
   void rowChosen(ChapterView* list, int row);
 
  private:
+  void wireCommands();
   void fillLatest();
   bool canDrop(int target) const;
+  void markRows(library::Id bookId, library::Id zhangjieId, bool read);
+  // Announces a change of the open book's chapters that this list shows already.
+  void announce(library::Id bookId);
 
-  MainWindow& m_window;
+  FeatureShell& m_shell;
   ChapterView* m_mululv;
   ChapterView* m_newdlv;
   ChapterModel* m_mulu;
   ChapterModel* m_latest;
   bool m_moveLock = true;
   bool m_redrawing = false;
+  bool m_announcing = false;
 };
 
 }  // namespace tml::gui

@@ -89,7 +89,8 @@ QVariant ChapterModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= size()) return {};
   const Row& r = m_rows[static_cast<size_t>(index.row())];
   const auto& c = r.chapter;
-  if (role == Qt::DecorationRole && index.column() == 0) return listIcon(c.readState == 1 ? 5 : 4);
+  if (role == Qt::DecorationRole && index.column() == 0)
+    return listIcon(c.readState == 1 ? ListIcon::Read : ListIcon::Unread);
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   if (m_kind == Mulu) {
     switch (index.column()) {

@@ -8,8 +8,8 @@
 namespace tml::gui {
 
 // Rows of the two chapter lists: the chapter list of the open book (mululv)
-// and the latest-updates list (newdlv). A row's icon is 4 (unread) or 5
-// (read), and other features read the read state from it.
+// and the latest-updates list (newdlv). A row's icon shows its read state;
+// other features ask isRead.
 class ChapterModel : public QAbstractTableModel {
   Q_OBJECT
  public:

@@ -2,8 +2,8 @@
 
 #include <QObject>
 #include <QString>
-#include <functional>
 
+#include "app/panes.h"
 #include "library/library_types.h"
 #include "reader/page_command.h"
 
@@ -12,17 +12,17 @@ class QUrl;
 namespace tml::gui {
 
 class ChapterView;
-class MainWindow;
+class FeatureShell;
 struct ShelfNode;
 
-// The chapter view in webem: opening a book, showing the selected chapter
-// through book/bank.html, moving between chapters and the page commands of
-// the browser pages. The decisions are the reader core's; this class moves
-// them between the lists, the library and the browser.
+// The chapter view in the page beside the lists: opening a book, showing the
+// selected chapter through book/bank.html, moving between chapters and the
+// page commands of the browser pages. The decisions are the reader core's;
+// this class moves them between the lists, the library and the browser.
 class ChapterReader : public QObject {
   Q_OBJECT
  public:
-  explicit ChapterReader(MainWindow& window);
+  ChapterReader(FeatureShell& shell, const Panes& panes, QObject* parent);
 
   // viewbook: opens the book in "当前阅读" (node looked up when null).
   void viewbook(library::Id bookId, ShelfNode* node = nullptr);
@@ -33,22 +33,21 @@ class ChapterReader : public QObject {
   // urlactdo: runs a page command address (about:blank?[act/...]...).
   void urlactdo(const QString& address);
 
-  // The add-book dialog, when it exists; a caught addbook does nothing until then.
-  std::function<void(const reader::AddBookRequest&)> openAddBook;
-
  Q_SIGNALS:
   // The page was filled with a chapter (for tests and the speech feature).
   void chapterShown(qint64 bookId, qint64 zhangjieId);
-  // An addbook command was caught.
-  void addBookRequested(const QString& bookName, const QString& bookUrl);
+  // A page's addbook command was caught; the add-book dialog opens with it.
+  void addBookRequested(const tml::reader::AddBookRequest& request);
 
  private:
+  void wireCommands();
   ChapterView* activeList() const;
   void pageLoaded(bool ok);
   void zjviewxx();
   void fillBody(const QString& bodyHtml);
 
-  MainWindow& m_window;
+  FeatureShell& m_shell;
+  Panes m_panes;
 };
 
 }  // namespace tml::gui

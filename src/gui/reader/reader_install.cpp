@@ -1,14 +1,16 @@
 #include "reader/reader_install.h"
 
+#include <QWidget>
+
+#include "app/feature_shell.h"
+#include "app/panes.h"
 #include "reader/chapter_reader.h"
-#include "reader/download_controller.h"
 
 namespace tml::gui {
 
-ReaderFeatures installReader(MainWindow& window) {
+ReaderFeatures installReader(FeatureShell& shell, const Panes& panes) {
   ReaderFeatures f;
-  f.reader = new ChapterReader(window);
-  f.downloads = new DownloadController(window);
+  f.reader = new ChapterReader(shell, panes, shell.window());
   return f;
 }
 

@@ -3,16 +3,14 @@
 namespace tml::gui {
 
 class ChapterReader;
-class DownloadController;
-class MainWindow;
+class FeatureShell;
+struct Panes;
 
 struct ReaderFeatures {
   ChapterReader* reader = nullptr;
-  DownloadController* downloads = nullptr;
 };
 
-// Adds the chapter view and the download worker to the main window (both are
-// owned by it) and wires their commands.
-ReaderFeatures installReader(MainWindow& window);
+// Adds the chapter view to the main window (owned by it) and wires its commands.
+ReaderFeatures installReader(FeatureShell& shell, const Panes& panes);
 
 }  // namespace tml::gui

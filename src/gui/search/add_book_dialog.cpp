@@ -16,7 +16,8 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "app/main_window.h"
+#include "app/browser.h"
+#include "app/feature_shell.h"
 #include "library/bookshelf_controller.h"
 #include "library/bookshelf_model.h"
 #include "search/dialog_search.h"
@@ -32,11 +33,12 @@ constexpr int kColumnWidths[] = {100, 100, 100, 130, 150};
 
 }  // namespace
 
-AddBookDialog::AddBookDialog(MainWindow& window) : QDialog(&window), m_window(window) {
+AddBookDialog::AddBookDialog(FeatureShell& shell, BookshelfController& bookshelf)
+    : QDialog(shell.window()), m_shell(shell), m_bookshelf(bookshelf) {
   setObjectName(QStringLiteral("Tsbform"));
   setModal(true);
   buildLayout();
-  m_search = new DialogSearch(window, {m_srlv, m_status1, m_status2, m_sbb}, this);
+  m_search = new DialogSearch(shell, {m_srlv, m_status1, m_status2, m_sbb}, this);
   connect(m_zhunqs, &QCheckBox::toggled, m_search, &DialogSearch::setExact);
   connect(m_searchConfig, &QPushButton::clicked, this, [this] {
     if (m_ruleEditor) m_ruleEditor->showModal();
@@ -174,7 +176,7 @@ void AddBookDialog::hideEvent(QHideEvent* event) {
 
 void AddBookDialog::sametype() {
   m_bookt->clear();
-  if (ShelfNode* root = m_window.bookshelf()->model()->root())
+  if (ShelfNode* root = m_bookshelf.model()->root())
     for (const auto& c : root->children) m_bookt->addItem(c->item.name);
   if (m_bookt->count() > 0) m_bookt->setCurrentIndex(0);
 }
@@ -185,8 +187,8 @@ void AddBookDialog::selectCategory(const QString& name) {
   m_bookt->setCurrentIndex(search::presetCategoryIndex(names, u8(name)));
 }
 
-void AddBookDialog::newbook(const QString& name, const QString& author, const QString& exact,
-                            const QString& url, const QString& category) {
+void AddBookDialog::newbook(const QString& name, const QString& author, ExactSearch exact, const QString& url,
+                            const QString& category) {
   m_book = nullptr;
   sametype();
   setWindowTitle(QStringLiteral("新增小说"));
@@ -196,7 +198,7 @@ void AddBookDialog::newbook(const QString& name, const QString& author, const QS
   m_authorn->setText(author);
   selectCategory(category);
   m_bookm->setText(url);
-  m_zhunqs->setChecked(exact == QLatin1String("1"));
+  m_zhunqs->setChecked(exact == ExactSearch::On);
   autoSearch(search::newbookAutoSearch(u8(name), u8(author), u8(url)));
   if (!isVisible()) exec();
 }
@@ -204,7 +206,7 @@ void AddBookDialog::newbook(const QString& name, const QString& author, const QS
 void AddBookDialog::openProperties(ShelfNode* book) {
   if (!book || !book->isBook()) return;
   m_book = book;
-  m_window.bookshelf()->setEditnode(book);
+  m_bookshelf.setEditnode(book);
   sametype();
   setWindowTitle(QStringLiteral("小说属性"));
   m_dob->setText(QStringLiteral("确认修改"));
@@ -231,7 +233,7 @@ void AddBookDialog::sbbClick() {
 
 void AddBookDialog::openAddress() {
   const QString address = m_bookm->text().trimmed();
-  if (!address.isEmpty()) MainWindow::openInBrowser(address);
+  if (!address.isEmpty()) openInBrowser(address);
 }
 
 void AddBookDialog::confirm() {
@@ -240,14 +242,11 @@ void AddBookDialog::confirm() {
   const QString url = m_bookm->text();
   const QString category = m_bookt->currentText();
   if (library::newBookProblem({u8(name), u8(author), u8(url), u8(category)})) return;
-  // Both operations close this dialog themselves when they succeed; on a
-  // failure it stays open with the input.
-  BookshelfController* shelf = m_window.bookshelf();
-  if (m_book)
-    shelf->editbook_do(name, author, m_downt->isChecked() ? 1 : 0, url, category);
-  else
-    shelf->newbook_do(name, author, library::DuplicateCheck::allow, library::DownType::updated, url,
-                      category);
+  // On a failure the dialog stays open with the input.
+  const bool stored = m_book ? m_bookshelf.editbook_do(name, author, m_downt->isChecked() ? 1 : 0, url, category)
+                             : m_bookshelf.newbook_do(name, author, library::DuplicateCheck::allow,
+                                                      library::DownType::updated, url, category);
+  if (stored) accept();
 }
 
 void AddBookDialog::appendResult(const QStringList& columns) { DialogSearch::appendRow(m_srlv, columns); }

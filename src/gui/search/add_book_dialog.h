@@ -15,10 +15,14 @@ class QToolButton;
 
 namespace tml::gui {
 
+class BookshelfController;
 class DialogSearch;
-class MainWindow;
+class FeatureShell;
 class SearchSetDialog;
 struct ShelfNode;
+
+// The switch "准确搜索" as newbook presets it.
+enum class ExactSearch { Off, On };
 
 // Tsbform: the add-book dialog. In new mode it adds a book to a category of
 // the bookshelf; in properties mode it shows and changes the book being
@@ -27,12 +31,12 @@ struct ShelfNode;
 class AddBookDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit AddBookDialog(MainWindow& window);
+  AddBookDialog(FeatureShell& shell, BookshelfController& bookshelf);
   ~AddBookDialog() override;
 
-  // newbook: prepares new mode with the five texts (each may be empty; exact
-  // "1" turns the exact switch on) and shows the dialog modally.
-  void newbook(const QString& name, const QString& author, const QString& exact, const QString& url,
+  // newbook: prepares new mode with the four texts (each may be empty) and the
+  // exact switch, and shows the dialog modally.
+  void newbook(const QString& name, const QString& author, ExactSearch exact, const QString& url,
                const QString& category);
   // Properties mode for a book node; shows the dialog modally.
   void openProperties(ShelfNode* book);
@@ -57,7 +61,8 @@ class AddBookDialog : public QDialog {
   void confirm();
   void useResultRow(int row);
 
-  MainWindow& m_window;
+  FeatureShell& m_shell;
+  BookshelfController& m_bookshelf;
   // Properties mode: the book being edited, set at each opening; null in new mode.
   ShelfNode* m_book = nullptr;
   QLineEdit* m_bookn = nullptr;

@@ -2,33 +2,38 @@
 
 #include <QAction>
 
-#include "app/main_window.h"
+#include "app/feature_shell.h"
 #include "library/bookshelf_controller.h"
+#include "library/bookshelf_model.h"
 #include "reader/chapter_reader.h"
 #include "search/add_book_dialog.h"
 
 namespace tml::gui {
 
-AddBookDialog* installAddBook(MainWindow& window, ChapterReader* chapterReader) {
-  auto* dialog = new AddBookDialog(window);
-  window.registerDialog(DialogSlot::AddBook, dialog);
+AddBookDialog* installAddBook(FeatureShell& shell, BookshelfController* bookshelf,
+                              ChapterReader* chapterReader) {
+  auto* dialog = new AddBookDialog(shell, *bookshelf);
+  shell.registerDialog(DialogSlot::AddBook, dialog);
 
-  BookshelfController* shelf = window.bookshelf();
-  shelf->openAddBook = [dialog](const QString& category) {
-    dialog->newbook(QString(), QString(), QString(), QString(), category);
-  };
-  shelf->openBookProperties = [dialog](ShelfNode* node) { dialog->openProperties(node); };
+  QObject::connect(bookshelf, &BookshelfController::addBookRequested, dialog,
+                   [dialog](const QString& category) {
+                     dialog->newbook(QString(), QString(), ExactSearch::Off, QString(), category);
+                   });
+  QObject::connect(bookshelf, &BookshelfController::propertiesRequested, dialog,
+                   [dialog](ShelfNode* node) { dialog->openProperties(node); });
   if (chapterReader) {
-    chapterReader->openAddBook = [dialog](const reader::AddBookRequest& r) {
-      auto q = [](const std::string& s) { return QString::fromStdString(s); };
-      dialog->newbook(q(r.bookName), q(r.authorName), r.exactSearch ? QStringLiteral("1") : QString(),
-                      q(r.bookUrl), q(r.category));
-    };
+    QObject::connect(
+        chapterReader, &ChapterReader::addBookRequested, dialog, [dialog](const reader::AddBookRequest& r) {
+          auto q = [](const std::string& s) { return QString::fromStdString(s); };
+          dialog->newbook(q(r.bookName), q(r.authorName), r.exactSearch ? ExactSearch::On : ExactSearch::Off,
+                          q(r.bookUrl), q(r.category));
+        });
   }
 
   // The commands' work is the bookshelf's; they only wait for the dialog.
-  for (const char* id : {"newBook", "newBookBar", "bookProperties", "bookPropertiesBar"})
-    if (QAction* a = window.command(QString::fromLatin1(id))) a->setEnabled(true);
+  for (Command c :
+       {Command::newBook, Command::newBookBar, Command::bookProperties, Command::bookPropertiesBar})
+    shell.command(c)->setEnabled(true);
   return dialog;
 }
 

@@ -147,6 +147,35 @@ TEST_F(LibraryTest, DeletingACategoryDeletesItsBooksFirst) {
   EXPECT_EQ(db->unreadCount(other).value(), 1);
 }
 
+TEST_F(LibraryTest, ABookAddedWhileTheCategoryIsDeletedKeepsIt) {
+  Id cat = db->insertCategory("删").value();
+  Id b1 = addBook(cat, "甲");
+  Id late = 0;
+  auto result = delebookt(*db, paths, cat, [&](Id) {
+    if (!late) late = addBook(cat, "后来");
+  });
+  EXPECT_EQ(result.deletedBooks, std::vector<Id>{b1});
+  EXPECT_FALSE(result.categoryDeleted);
+  EXPECT_EQ(db->booksOfCategory(cat).value().size(), 1u);
+}
+
+TEST_F(LibraryTest, AWindowDeletesBooksWithTheirFoldersSetAsideForItsRemover) {
+  Id cat = db->insertCategory("删").value();
+  Id b1 = addBook(cat, "甲");
+  Id b2 = addBook(cat, "乙");
+  for (Id b : {b1, b2}) ASSERT_FALSE(writeChapterText(paths, b, addChapter(b, 1), "正文"));
+  FolderRemover remover;
+  EXPECT_EQ(deleteBookWithFiles(*db, paths, b1, &remover), BookDeletion::Deleted);
+  // The book's own folder is gone at once; what was set aside goes on the remover's thread.
+  EXPECT_FALSE(stdfs::exists(bookFolder(paths, b1)));
+  auto result = delebookt(*db, paths, cat, {}, &remover);
+  EXPECT_EQ(result.deletedBooks, std::vector<Id>{b2});
+  EXPECT_TRUE(result.categoryDeleted);
+  remover.wait();
+  EXPECT_TRUE(asideBookFolders(paths).empty());
+  EXPECT_FALSE(stdfs::exists(bookFolder(paths, b2)));
+}
+
 TEST_F(LibraryTest, BookFolderIsSetAsideAtOnceAndRemovedInTheBackground) {
   const std::string big = "book/12/";
   for (int i = 1; i <= 30; ++i) folder.write(big + std::to_string(i) + ".txt", "正文");

@@ -30,15 +30,15 @@ TEST(ShelfRules, BookCaptions) {
 }
 
 TEST(ShelfRules, DropTargets) {
-  using K = ShelfNodeKind;
-  const ShelfNode root{K::Root, 0, 0};
-  const ShelfNode cat1{K::Category, 1, 0};
-  const ShelfNode cat2{K::Category, 2, 0};
-  const ShelfNode book1{K::Book, 10, 1};  // in category 1
-  const ShelfNode book2{K::Book, 11, 2};  // in category 2
-  const ShelfNode book3{K::Book, 1, 2};   // same id as category 1, in category 2
+  using K = ShelfPlaceKind;
+  const ShelfPlace root{K::Root, 0, 0};
+  const ShelfPlace cat1{K::Category, 1, 0};
+  const ShelfPlace cat2{K::Category, 2, 0};
+  const ShelfPlace book1{K::Book, 10, 1};  // in category 1
+  const ShelfPlace book2{K::Book, 11, 2};  // in category 2
+  const ShelfPlace book3{K::Book, 1, 2};   // same id as category 1, in category 2
   struct Case {
-    ShelfNode s, t;
+    ShelfPlace s, t;
     bool allowed;
   };
   const Case cases[] = {
@@ -54,7 +54,7 @@ TEST(ShelfRules, DropTargets) {
 }
 
 TEST_F(LibraryTest, BooktreemoveStoresTheMoveAndSaysWhereTheNodeGoes) {
-  using K = ShelfNodeKind;
+  using K = ShelfPlaceKind;
   Id c1 = db->insertCategory("一").value();
   Id c2 = db->insertCategory("二").value();
   Id b1 = addBook(c1, "甲");

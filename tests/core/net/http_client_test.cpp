@@ -125,6 +125,19 @@ TEST(FetchPageTest, KeepsTheOutcomeTracksTheBaseAndHonoursLimitsAndCancel) {
     if (c.finalPath) EXPECT_EQ(r.finalUrl, server.url(c.finalPath)) << c.path;
     if (c.cancel) EXPECT_EQ(server.requestCount(), 0u) << "a cancelled fetch sends nothing";
   }
+TEST(OpurlTest, TheCancelFlagEndsAFetchThatWouldOutlastTheReadTimeOut) {
+  HttpServer server;
+  std::atomic<bool> stop{false};
+  // Without the flag this page would take far longer than the read time-out
+  // allows a client to wait, yet never trip it.
+  server.get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+    stop = true;
+    server.stallUntilStopped();
+    res.set_content("late", "text/plain");
+  });
+  std::string webpath;
+  EXPECT_EQ(opurl(server.url("/slow"), "", 600000, nullptr, &webpath, &stop), "");
+  EXPECT_EQ(webpath, server.baseUrl() + "/");
 }
 
 TEST(OpurlTest, FormFieldsArePostedWithTheByteWiseEncoding) {

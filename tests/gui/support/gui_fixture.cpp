@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/browser.h"
 #include "app/message_windows.h"
 #include "app/web_page.h"
 
@@ -43,9 +44,9 @@ void ModalResponder::poll() {
 }
 
 BrowserOpenerScope::BrowserOpenerScope(std::function<void(const QUrl&)> opener)
-    : m_saved(std::exchange(gui::MainWindow::browserOpener(), std::move(opener))) {}
+    : m_saved(std::exchange(gui::browserOpener(), std::move(opener))) {}
 
-BrowserOpenerScope::~BrowserOpenerScope() { gui::MainWindow::browserOpener() = std::move(m_saved); }
+BrowserOpenerScope::~BrowserOpenerScope() { gui::browserOpener() = std::move(m_saved); }
 
 GuiFixture::GuiFixture(bool createLibrary) {
   if (createLibrary) {

@@ -64,6 +64,8 @@ class GuiFixture {
   gui::MainWindow& window() { return *m_window; }
   // Opens the window after the test filled the library.
   gui::MainWindow& start(bool show = true);
+  // Destroys the window, as the program does once its event loop has ended.
+  void end() { m_window.reset(); }
 
   // Seeds: returns the new ids.
   library::Id category(const std::string& name);
