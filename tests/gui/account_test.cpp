@@ -122,7 +122,7 @@ struct AccountSetup {
   }
   void start() {
     f.start();
-    feature = gui::installAccount(f.window(), f.window().bookshelf());
+    feature = gui::installAccount(f.window(), f.window().panes().bookshelf);
   }
   gui::MainWindow& w() { return f.window(); }
   Modals modals() {
@@ -137,7 +137,7 @@ struct AccountSetup {
   std::string userlist() {
     settings::SettingsTable s(f.folder().path() / "config/set.ini", f.folder().path() / "secret.key");
     s.getset();
-    return s.get(settings::userlist);
+    return s.text(settings::userlist);
   }
   account::ServiceEndpoint endpoint() const { return {serviceUrl, 30000, nullptr, nullptr}; }
 
@@ -432,13 +432,13 @@ void AccountTest::booksComeBackFromTheNetShelfOnce() {
   s.start();
   s.loginNow(kName3, kPass3);
   // Upload one book from the bookshelf menu; "no" to the window.
-  s.w().booktree()->selectNode(s.w().bookshelf()->getbn(a));
+  s.w().panes().bookshelf->view()->selectNode(s.w().panes().bookshelf->getbn(a));
   Modals one = s.modals();
   one.answers = {false};
   one.run([&] { s.cmd("uploadBook")->trigger(); });
   QCOMPARE(one.log, QStringList{QStringLiteral("上传成功！是否访问网络书架？")});
   // And the one being read, from the toolbar.
-  s.w().setCurrentBook(b, QStringLiteral("丁书"), s.w().bookshelf()->getbn(b));
+  s.w().setCurrentBook(b, QStringLiteral("丁书"), s.w().panes().bookshelf->getbn(b));
   Modals current = s.modals();
   current.answers = {false};
   current.run([&] { s.cmd("uploadCurrent")->trigger(); });
@@ -488,7 +488,7 @@ void AccountTest::commandsAskForLoginBeforeAnythingElse() {
   s.f.book(shelf, "戊书", "作者戊", "http://127.0.0.1/e/");
   s.start();
   // A category is no book: refused before any login is asked for.
-  s.w().booktree()->selectNode(s.w().bookshelf()->model()->root()->children[0].get());
+  s.w().panes().bookshelf->view()->selectNode(s.w().panes().bookshelf->model()->root()->children[0].get());
   Modals category = s.modals();
   category.run([&] { s.cmd("uploadBook")->trigger(); });
   QCOMPARE(category.log, QStringList{QStringLiteral("当前没有选中小说!")});

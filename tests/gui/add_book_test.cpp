@@ -128,12 +128,12 @@ void AddBookTest::newModeAddsTheBookAndStartsItsDownload() {
   QVERIFY(!stayed);
   QCOMPARE(opened.size(), size_t(1));
   QCOMPARE(opened[0], QUrl(QStringLiteral("http://a.test/star/")));
-  // Added with an empty author and the untrimmed address; its download started.
+  // Added with an empty author and the address trimmed; its download started.
   const auto added = s.books(s.xuanhuan);
   QCOMPARE(added.size(), size_t(1));
   QCOMPARE(added[0].bookName, std::string("星海行"));
   QCOMPARE(added[0].authorName, std::string());
-  QCOMPARE(added[0].muluUrl, std::string(" http://a.test/star/"));
+  QCOMPARE(added[0].muluUrl, std::string("http://a.test/star/"));
   QCOMPARE(s.downloads.size(), size_t(1));
   QCOMPARE(s.downloads[0].first, added[0].bookId);
   QCOMPARE(s.shelf()->getbn(added[0].bookId)->parent->item.name, QStringLiteral("玄幻"));

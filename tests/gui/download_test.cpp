@@ -193,7 +193,8 @@ void DownloadTest::newBooksAndDeletedBooksReachTheWorker() {
   gui::BookshelfController* shelf = s.w().panes().bookshelf;
   QSignalSpy state(&s.w().events(), &gui::ShellEvents::downloadStateChanged);
   // A book added while nothing runs starts downloading at once.
-  QVERIFY(shelf->newbook_do(QStringLiteral("慢书"), QStringLiteral("某人"), 0, 0,
+  QVERIFY(shelf->newbook_do(QStringLiteral("慢书"), QStringLiteral("某人"), library::DuplicateCheck::allow,
+                            library::DownType::updated,
                             QString::fromStdString(s.server.url("/slow/index.html")),
                             QStringLiteral("玄幻")));
   const library::Id slow = shelf->model()->root()->children.front()->children.back()->item.id;
@@ -201,8 +202,9 @@ void DownloadTest::newBooksAndDeletedBooksReachTheWorker() {
   QCOMPARE(state.count(), 1);
   QCOMPARE(state.at(0), (QList<QVariant>{qint64(slow), true}));
   // One added while it runs is only added.
-  QVERIFY(shelf->newbook_do(QStringLiteral("第二本"), QStringLiteral("某人"), 0, 0,
-                            QString::fromStdString(s.server.url("/b/")), QStringLiteral("玄幻")));
+  QVERIFY(shelf->newbook_do(QStringLiteral("第二本"), QStringLiteral("某人"), library::DuplicateCheck::allow,
+                            library::DownType::updated, QString::fromStdString(s.server.url("/b/")),
+                            QStringLiteral("玄幻")));
   QCOMPARE(state.count(), 1);
   // Deleting the book being downloaded stops its worker first.
   shelf->delebook(shelf->getbn(slow), true);

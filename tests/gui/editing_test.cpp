@@ -114,13 +114,13 @@ struct EditingSetup {
     // Dialogs other than message windows are driven by the tests.
     responder.onDialog = [](QWidget*) {};
     f.start();
-    reader = gui::installReader(w());
-    editing = gui::installEditing(w(), *w().chapters(), *w().bookshelf(), reader.reader);
+    reader = gui::installReader(w(), w().panes());
+    editing = gui::installEditing(w(), *w().panes().chapters, *w().panes().bookshelf, reader.reader);
     reader.reader->viewbook(bookId);
   }
   gui::MainWindow& w() { return f.window(); }
-  gui::ChapterView* list() { return w().chapters()->mululv(); }
-  gui::ChapterModel* model() { return w().chapters()->muluModel(); }
+  gui::ChapterView* list() { return w().panes().chapters->mululv(); }
+  gui::ChapterModel* model() { return w().panes().chapters->muluModel(); }
   std::string file(library::Id id) {
     return f.folder().read("book/" + std::to_string(bookId) + "/" + std::to_string(id) + ".txt");
   }
@@ -471,7 +471,7 @@ void EditingTest::ebookExportWritesTxtAndEpubAndAsksBeforeOverwriting() {
   // In the latest-updates pane the toolbar button does nothing; the shelf
   // menu without a selected book gives the notice.
   s.w().topbpClick(app::ShelfPane);
-  s.w().booktree()->clearSelection();
+  s.w().panes().bookshelf->view()->clearSelection();
   s.trigger(gui::Command::makeEbook);
   QCOMPARE(s.lastMessage(), QStringLiteral("当前没有选中小说!"));
 }

@@ -151,11 +151,18 @@ void OptionsTest::confirmStoresAppliesAndReopensWithTheSameValues() {
   QVERIFY(responder.messages.isEmpty());
 
   const std::pair<settings::Set, const char*> stored[] = {
-      {settings::closehide, "1"},          {settings::closenoqr, "1"},   {settings::sscount, "7"},
-      {settings::capkey, "Ctrl+Alt+K"},    {settings::showkey, "Alt+B"}, {settings::showshade, "1"},
-      {settings::captioncolor, "#FF0000"}, {settings::shadetype, "4"},   {settings::proxytype, "0"},
-      {settings::proxyport, "1080"},       {settings::voicechoise, "-1"}};  // no voices installed
-  for (const auto& [entry, value] : stored) QCOMPARE(t.s().get(entry), std::string(value));
+      {settings::closehide.entry, "1"},
+      {settings::closenoqr.entry, "1"},
+      {settings::sscount.entry, "7"},
+      {settings::capkey.entry, "Ctrl+Alt+K"},
+      {settings::showkey.entry, "Alt+B"},
+      {settings::showshade.entry, "1"},
+      {settings::captioncolor.entry, "#FF0000"},
+      {settings::shadetype.entry, "4"},
+      {settings::proxytype.entry, "0"},
+      {settings::proxyport.entry, "1080"},
+      {settings::voicechoise.entry, "-1"}};  // no voices installed
+  for (const auto& [entry, value] : stored) QCOMPARE(t.s().text(entry), std::string(value));
   // Written at once, the password only in its protected form.
   const std::string file = t.settingsFile();
   QVERIFY(file.find("capkey=Ctrl+Alt+K") != std::string::npos);
@@ -252,15 +259,15 @@ void OptionsTest::voiceListAndRateLabel() {
   }
   // A stored voice outside the list leaves the selection; one inside selects it.
   test::ModalResponder responder;
-  t.s().set(settings::voicechoise, "1");
-  t.s().set(settings::voicerate, "-4");
+  t.s().setText(settings::voicechoise, "1");
+  t.s().setText(settings::voicerate, "-4");
   QVERIFY(t.whileOpen(
       responder, [&] { t.dialog()->showset(OptionsDialog::Speech); },
       [&](QWidget*) {
         QCOMPARE(voices->currentIndex(), 1);
         QCOMPARE(label->text(), QStringLiteral("-4"));
       }));
-  t.s().set(settings::voicechoise, "5");
+  t.s().setText(settings::voicechoise, "5");
   QVERIFY(t.whileOpen(
       responder, [&] { t.dialog()->showset(OptionsDialog::Speech); },
       [&](QWidget*) { QCOMPARE(voices->currentIndex(), 1); }));
@@ -281,7 +288,7 @@ void OptionsTest::proxyTestGoesThroughTheFieldsAsTyped() {
   t.f.folder().write("config/install.ini",
                      "[install]\nproxytesturl=" + server.url("/page") + "\nproxytestmarker=marker-ok\n");
   // The stored options say no proxy at all; the test uses the fields.
-  QCOMPARE(t.s().get(settings::useproxy), std::string("0"));
+  QCOMPARE(t.s().text(settings::useproxy), std::string("0"));
 
   test::ModalResponder responder;
   QVERIFY(t.whileOpen(
@@ -298,8 +305,8 @@ void OptionsTest::proxyTestGoesThroughTheFieldsAsTyped() {
         QVERIFY(t.dialog()->isVisible() && t.dialog()->isEnabled());
       }));
   QCOMPARE(responder.messages, (QStringList{QStringLiteral("测试成功！"), QStringLiteral("测试失败！")}));
-  QCOMPARE(server.requestCount(), size_t(1));                 // the refused test never reached the page
-  QCOMPARE(t.s().get(settings::proxyserver), std::string());  // nothing was stored
+  QCOMPARE(server.requestCount(), size_t(1));                  // the refused test never reached the page
+  QCOMPARE(t.s().text(settings::proxyserver), std::string());  // nothing was stored
 }
 
 void OptionsTest::timerDialogRefusesZeroMinutesWithItsMessages() {
@@ -339,9 +346,9 @@ void OptionsTest::timerDialogRefusesZeroMinutesWithItsMessages() {
     QCOMPARE(stayed, !accepted);
     QCOMPARE(responder.messages, accepted ? QStringList() : QStringList{QString::fromUtf8(c.message)});
   }
-  QCOMPARE(t.s().get(settings::tsuse), std::string("1"));
-  QCOMPARE(t.s().get(settings::tstm), std::string("45"));
-  QCOMPARE(t.s().get(settings::gjtm), std::string("2"));
+  QCOMPARE(t.s().text(settings::tsuse), std::string("1"));
+  QCOMPARE(t.s().text(settings::tstm), std::string("45"));
+  QCOMPARE(t.s().text(settings::gjtm), std::string("2"));
   QVERIFY(t.settingsFile().find("tstm=45") != std::string::npos);
   QVERIFY(t.features.timers->timers().reminderOn());
   QVERIFY(t.features.timers->timers().shutdownOn());
@@ -355,7 +362,7 @@ void OptionsTest::timerDialogRefusesZeroMinutesWithItsMessages() {
         d->reminderBox()->setChecked(false);
         d->cancelButton()->click();
       }));
-  QCOMPARE(t.s().get(settings::tsuse), std::string("1"));
+  QCOMPARE(t.s().text(settings::tsuse), std::string("1"));
 }
 
 void OptionsTest::reminderAndShutdownCountdownFollowTheConfirmedDialog() {
@@ -424,7 +431,7 @@ void OptionsTest::reminderAndShutdownCountdownFollowTheConfirmedDialog() {
   t.advance(std::chrono::hours(2));
   timers->tick();
   QVERIFY(responder.messages.isEmpty());
-  QCOMPARE(t.s().get(settings::tsuse), std::string("0"));
+  QCOMPARE(t.s().text(settings::tsuse), std::string("0"));
 }
 
 TML_GUI_TEST_MAIN(OptionsTest)

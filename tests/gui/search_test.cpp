@@ -90,10 +90,9 @@ struct SearchSetup {
     if (seedBook) book = f.book(category, sites->bookName(SiteKind::js, 2), "某人", "http://127.0.0.9/gone/");
     rules::searchlistdirty = true;
     f.start();
-    reader = gui::installReader(f.window());
-    dialog = gui::installAddBook(f.window(), reader.reader);
+    reader = gui::installReader(f.window(), f.window().panes());
+    dialog = gui::installAddBook(f.window(), f.window().panes().bookshelf, reader.reader);
     editor = gui::installSearch(f.window(), dialog);
-    f.window().startBookDownload = [](library::Id, const QString&, gui::ShelfNode*) {};
   }
   ~SearchSetup() { openGate(); }
 
@@ -282,7 +281,7 @@ void SearchTest::propertiesModeFindsANewSource() {
   SearchSetup s(false, true);
   const std::string name = s.sites->bookName(SiteKind::js, 2);
   const library::Id id = s.book;
-  s.w().booktree()->selectNode(s.w().bookshelf()->getbn(id));
+  s.w().panes().bookshelf->view()->selectNode(s.w().panes().bookshelf->getbn(id));
   const QStringList want = s.expected(name, false, true);
   QVERIFY(!want.isEmpty());
   QVERIFY(s.whileOpen(

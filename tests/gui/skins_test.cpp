@@ -120,7 +120,7 @@ void SkinsTest::missingSkinKeepsThePlainLookAndPlacesTheWindow() {
   // fault (the main record, four backgrounds, one picture) is applied.
   const std::string whole = t.f.folder().read("skins/qingshan.skn");
   t.f.folder().write("skins/short.skn", whole.substr(0, 4 + 317 + 145 + 10));
-  t.s().set(settings::defaultskin, "short.skn");
+  t.s().setText(settings::defaultskin, "short.skn");
   t.chrome()->useskin(false);
   QCOMPARE(t.chrome()->margins().top, 24);
   QCOMPARE(t.chrome()->elementCount(), 5);
@@ -202,7 +202,7 @@ void SkinsTest::maximiseAndRestoreFollowTheButton() {
   QCOMPARE(t.stored("fullscreen"), std::string("0"));
 
   // A window the start-up options maximise comes up maximised the same way.
-  t.s().set(settings::fullscreen, "1");
+  t.s().setText(settings::fullscreen, "1");
   t.w().setWindowState(Qt::WindowMaximized);
   t.chrome()->useskin(true);
   QVERIFY(t.chrome()->maximised());
@@ -248,7 +248,7 @@ void SkinsTest::localListUsesAndDeletesSkins() {
         10000);
     shot(m, QStringLiteral("skin-manager"));
     m->listView()->page()->runJavaScript(QStringLiteral("document.querySelector('a').click();"));
-    QTRY_COMPARE_WITH_TIMEOUT(t.s().get(settings::defaultskin), std::string("qingshan.skn"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(t.s().text(settings::defaultskin), std::string("qingshan.skn"), 10000);
     m->close();
   };
   t.w().command(gui::Command::skinSwitch)->trigger();
@@ -257,7 +257,7 @@ void SkinsTest::localListUsesAndDeletesSkins() {
   QCOMPARE(t.chrome()->margins().top, 24);
   // A name that is not a file of the skins folder is not used.
   m->cskin(QStringLiteral("../config/set.ini"));
-  QCOMPARE(t.s().get(settings::defaultskin), std::string("qingshan.skn"));
+  QCOMPARE(t.s().text(settings::defaultskin), std::string("qingshan.skn"));
 }
 
 void SkinsTest::galleryDownloadsInstallOnceAndKeepToTheSkinsFolder() {
@@ -280,7 +280,7 @@ void SkinsTest::galleryDownloadsInstallOnceAndKeepToTheSkinsFolder() {
   const std::string list = t.list();
   QCOMPARE(list.find("[skinname/dark.skn]"), list.find("[skinname/"));  // one line, at the top
   QCOMPARE(list.find("[skinname/dark.skn]", list.find("\n")), std::string::npos);
-  QCOMPARE(t.s().get(settings::defaultskin), std::string("dark.skn"));
+  QCOMPARE(t.s().text(settings::defaultskin), std::string("dark.skn"));
   QCOMPARE(t.chrome()->margins().top, 26);
 
   // A failed download or a name with no file part installs nothing.
@@ -292,7 +292,7 @@ void SkinsTest::galleryDownloadsInstallOnceAndKeepToTheSkinsFolder() {
                                             QStringLiteral("暂不提供")}));
   QVERIFY(!std::filesystem::exists(t.f.folder().path() / "skins/x.skn"));
   QCOMPARE(server.requestCount(), size_t(1));
-  QCOMPARE(t.s().get(settings::defaultskin), std::string("dark.skn"));
+  QCOMPARE(t.s().text(settings::defaultskin), std::string("dark.skn"));
 }
 
 TML_GUI_TEST_MAIN(SkinsTest)

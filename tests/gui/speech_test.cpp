@@ -64,10 +64,10 @@ struct Reading {
                        text::utf8ToGbk(texts[i]));
     }
     gui::MainWindow& w = f.start();
-    reader = gui::installReader(w);
+    reader = gui::installReader(w, w.panes());
     gui::speech::SpeechSetup setup;
     setup.makeSink = [this] { return std::make_unique<speech::NullSink>(clock); };
-    speech = gui::installSpeech(w, w.bookshelf(), w.chapters(), setup);
+    speech = gui::installSpeech(w, w.panes().bookshelf, w.panes().chapters, setup);
   }
 
   gui::MainWindow& w() { return f.window(); }
@@ -76,15 +76,16 @@ struct Reading {
   QString status() { return w().speechStatusLabel()->text(); }
   SpeechState state() { return speech->state(); }
   bool starting() { return speech->session() && speech->session()->starting(); }
-  void selectBook() { w().bookshelf()->view()->selectNode(w().bookshelf()->getbn(book)); }
+  void selectBook() { w().panes().bookshelf->view()->selectNode(w().panes().bookshelf->getbn(book)); }
   void openAndSelect(int row) {
     reader.reader->viewbook(book);
-    w().chapters()->mululv()->selectOnly(row);
+    w().panes().chapters->mululv()->selectOnly(row);
   }
-  std::string stored(settings::Set n) {
+  template <typename T>
+  std::string stored(settings::SettingValue<T> entry) {
     settings::SettingsTable reread(f.folder().path() / "config/set.ini", {});
     reread.getset();
-    return reread.get(n);
+    return reread.text(entry);
   }
 };
 
@@ -127,8 +128,8 @@ void SpeechTest::aBookIsReadToItsEndChapterAfterChapter() {
   QVERIFY(!r.caption()->button(CaptionWindow::PlayPause)->isEnabled());
   QVERIFY(r.caption()->isVisible());
 
-  r.w().settings().set(settings::autonext, "1");
-  r.w().settings().set(settings::voiceread, "1");
+  r.w().settings().setText(settings::autonext, "1");
+  r.w().settings().setText(settings::voiceread, "1");
   r.selectBook();
   r.cmd(Command::readAloudFirst)->trigger();
   QCOMPARE(r.state(), SpeechState::Speak);
@@ -151,7 +152,7 @@ void SpeechTest::aBookIsReadToItsEndChapterAfterChapter() {
 void SpeechTest::stopPauseBossKeyAndNewRequests() {
   const std::string longText = repeat(kSentence, 30);
   Reading r({longText, longText, longText});
-  r.w().settings().set(settings::autonext, "1");
+  r.w().settings().setText(settings::autonext, "1");
   r.openAndSelect(0);
   r.cmd(Command::speakChapter)->trigger();
   QCOMPARE(r.status(), QStringLiteral("《测试之书》第一章"));
@@ -165,7 +166,7 @@ void SpeechTest::stopPauseBossKeyAndNewRequests() {
 
   // The boss key pauses reading when bossstop is "1"; showing the program
   // again does not resume it.
-  r.w().settings().set(settings::bossstop, "1");
+  r.w().settings().setText(settings::bossstop, "1");
   r.w().hotKeyActivated(3);
   QCOMPARE(r.state(), SpeechState::Pause);
   QVERIFY(!r.caption()->isVisible());
@@ -286,9 +287,9 @@ void SpeechTest::captionGeometry() {
   // Too narrow a width gives the minimum; it is stored only when the shown
   // window is resized.
   settings::SettingsTable& s = r.w().settings();
-  s.set(settings::captionwidth, "200");
-  s.set(settings::captionleft, "50");
-  s.set(settings::captiontop, "300");
+  s.setText(settings::captionwidth, "200");
+  s.setText(settings::captionleft, "50");
+  s.setText(settings::captiontop, "300");
   s.writeset();
   c->setcaption();
   QCOMPARE(c->width(), 300);
@@ -302,7 +303,7 @@ void SpeechTest::captionGeometry() {
 
   // A bigger font holds fewer characters a line.
   const int wide = c->storeWidth();
-  s.set(settings::captionsize, "60");
+  s.setText(settings::captionsize, "60");
   c->setcaption();
   QVERIFY(c->storeWidth() < wide);
 
@@ -339,7 +340,7 @@ void SpeechTest::captionGeometry() {
   // Set up at the top of the screen, the toolbar starts below the text;
   // setting up also ends a hover.
   c->hoverStarted();
-  s.set(settings::captiontop, "0");
+  s.setText(settings::captiontop, "0");
   c->setcaption();
   QVERIFY(!c->toolbarShown());
   QCOMPARE(c->toolbarPlace(), speech::ToolbarPlace::Below);
@@ -374,9 +375,9 @@ void SpeechTest::screenshots() {
   CaptionWindow* c = r.caption();
   settings::SettingsTable& s = r.w().settings();
   auto shoot = [&](const QString& name, bool decorated, bool toolbar) {
-    s.set(settings::showshadow, decorated ? "1" : "0");
-    s.set(settings::showshade, decorated ? "1" : "0");
-    s.set(settings::captionwidth, "700");
+    s.set(settings::showshadow, decorated);
+    s.set(settings::showshade, decorated);
+    s.setText(settings::captionwidth, "700");
     c->setcaption();
     c->setText(kSentence);
     c->showWordAt(3);
@@ -397,7 +398,7 @@ void SpeechTest::screenshots() {
   desk.setStyleSheet(QStringLiteral("background: #3a6ea5"));
   desk.setGeometry(c->screen()->geometry());
   desk.show();
-  s.set(settings::captionwidth, "700");
+  s.setText(settings::captionwidth, "700");
   c->setcaption();
   c->setText(kSentence);
   c->showWordAt(3);

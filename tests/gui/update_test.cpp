@@ -128,7 +128,7 @@ void UpdateTest::startUpStepsRunBesideTheWindow() {
   responder.answers = {false};
   // The window keeps handling events while the steps wait for the service
   // (with autoup "0" no question runs an event loop of its own).
-  c.window->settings().set(settings::autoup, "0");
+  c.window->settings().setText(settings::autoup, "0");
   bool handled = false;
   QTimer::singleShot(0, [&] { handled = true; });
   c.window->runDeferredSteps();

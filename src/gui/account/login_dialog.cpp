@@ -14,8 +14,8 @@
 #include "account/account_feature.h"
 #include "account/net_shelf_window.h"
 #include "account/user_list.h"
+#include "app/browser.h"
 #include "app/feature_shell.h"
-#include "app/main_window.h"
 #include "settings/settings_table.h"
 
 namespace tml::gui {
@@ -180,7 +180,7 @@ void LoginDialog::qingchu() {
 }
 
 void LoginDialog::openServicePage(const char* page) {
-  MainWindow::openInBrowser(m_shell.serviceAddress(QString::fromLatin1(page)));
+  openInBrowser(m_shell.serviceAddress(QString::fromLatin1(page)));
 }
 
 }  // namespace tml::gui

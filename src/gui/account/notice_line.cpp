@@ -5,8 +5,8 @@
 #include <QTimer>
 
 #include "account/account_feature.h"
+#include "app/browser.h"
 #include "app/feature_shell.h"
-#include "app/main_window.h"
 
 namespace tml::gui {
 
@@ -44,7 +44,7 @@ bool NoticeLine::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_label && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     const std::string& url = m_board.currentUrl();
-    if (!url.empty()) MainWindow::openInBrowser(QString::fromStdString(url));
+    if (!url.empty()) openInBrowser(QString::fromStdString(url));
     return true;
   }
   return QObject::eventFilter(watched, event);

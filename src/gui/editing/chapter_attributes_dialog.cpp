@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/browser.h"
 #include "app/feature_shell.h"
-#include "app/main_window.h"
 
 namespace tml::gui {
 
@@ -33,7 +33,7 @@ ChapterAttributesDialog::ChapterAttributesDialog(FeatureShell& shell, QWidget* p
   m_visit->setToolTip(QStringLiteral("在浏览器中打开章节地址"));
   m_visit->setAutoDefault(false);
   connect(m_visit, &QPushButton::clicked, this, [this] {
-    if (!m_url->text().trimmed().isEmpty()) MainWindow::openInBrowser(m_url->text().trimmed());
+    if (!m_url->text().trimmed().isEmpty()) openInBrowser(m_url->text().trimmed());
   });
   auto* urlRow = new QHBoxLayout;
   urlRow->addWidget(m_url, 1);

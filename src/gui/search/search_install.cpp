@@ -14,7 +14,7 @@ SearchSetDialog* installSearch(FeatureShell& shell, AddBookDialog* addBook) {
     addBook->setRuleEditor(editor);
     shell.provide(Command::quickSearch, addBook, [&shell, addBook] {
       const QString key = shell.searchKey();
-      if (!key.isEmpty()) addBook->newbook(key, QString(), QString(), QString(), QString());
+      if (!key.isEmpty()) addBook->newbook(key, QString(), ExactSearch::Off, QString(), QString());
     });
   }
   return editor;

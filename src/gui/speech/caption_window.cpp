@@ -46,14 +46,8 @@ class ToolbarPanel : public QWidget {
   }
 };
 
-std::optional<int> number(const settings::SettingsTable& s, int n) {
-  bool ok = false;
-  const int v = QString::fromStdString(s.get(n)).trimmed().toInt(&ok);
-  return ok ? std::optional<int>(v) : std::nullopt;
-}
-
-QColor colour(const settings::SettingsTable& s, int n) {
-  const reader::Colour c = reader::HtmlToColor(s.get(n));
+QColor colour(const settings::SettingsTable& s, settings::SettingValue<std::string> entry) {
+  const reader::Colour c = reader::HtmlToColor(s.get(entry));
   return QColor(reader::redOf(c), reader::greenOf(c), reader::blueOf(c));
 }
 
@@ -130,26 +124,26 @@ void CaptionWindow::setcaption() {
   m_setUp = false;
   endHover();
   hide();
-  if (auto w = number(s, settings::captionwidth)) resize(core::captionWidth(*w), height());
+  if (auto w = s.number(settings::captionwidth)) resize(core::captionWidth(*w), height());
 
   QFont f(QString::fromStdString(s.get(settings::captionfont)));
-  if (auto size = number(s, settings::captionsize); size && *size > 0)
+  if (auto size = s.number(settings::captionsize); size && *size > 0)
     f.setPointSize(*size);
   else
     f.setPointSize(m_font.pointSize() > 0 ? m_font.pointSize() : 30);
-  f.setBold(s.get(settings::captionbold) == "1");
+  f.setBold(s.get(settings::captionbold));
   m_font = f;
-  m_background = s.get(settings::captionback) == "1";
+  m_background = s.get(settings::captionback);
   m_backColor = colour(s, settings::backcolor);
   m_textColor = colour(s, settings::captioncolor);
-  m_shadow = s.get(settings::showshadow) == "1";
+  m_shadow = s.get(settings::showshadow);
   m_shadowColor = colour(s, settings::shadowcolor);
-  m_shade = s.get(settings::showshade) == "1";
+  m_shade = s.get(settings::showshade);
   m_shadeColor = colour(s, settings::shadecolor);
-  if (auto t = number(s, settings::shadetype); t && *t >= 0 && *t <= 5) m_shadeType = *t;
+  if (auto t = s.number(settings::shadetype); t && *t >= 0 && *t <= 5) m_shadeType = *t;
 
-  auto left = number(s, settings::captionleft);
-  auto top = number(s, settings::captiontop);
+  auto left = s.number(settings::captionleft);
+  auto top = s.number(settings::captiontop);
   // A caption at the top of the screen keeps its toolbar below the text, where
   // it can be reached, as a drag to the top would put it.
   const int textTop = top ? *top : y() + textPanel().top();
@@ -160,7 +154,7 @@ void CaptionWindow::setcaption() {
   changecaplen();
   const QRect tp = textPanel();
   move(left ? *left - tp.left() : x(), top ? *top - tp.top() : y());
-  if (s.get(settings::showcaption) == "1") show();
+  if (s.get(settings::showcaption)) show();
   updateMask();
   update();
   m_setUp = true;
@@ -302,7 +296,7 @@ void CaptionWindow::resizeEvent(QResizeEvent* event) {
 
 void CaptionWindow::storeCaptionWidth() {
   if (auto w = core::captionWidthToStore(m_setUp, isVisible(), width())) {
-    m_settings.set(settings::captionwidth, std::to_string(*w));
+    m_settings.set(settings::captionwidth, *w);
     m_settings.writesetx(settings::captionwidth);
   }
 }
@@ -314,7 +308,7 @@ void CaptionWindow::enterEvent(QEnterEvent* event) {
 
 void CaptionWindow::hoverStarted() {
   m_hovering = true;
-  if (m_settings.get(settings::lockcap) == "0") m_capb->show();
+  if (!m_settings.get(settings::lockcap)) m_capb->show();
   m_ticks = 0;
   m_hideTimer->start();
   updateMask();
@@ -426,8 +420,8 @@ bool CaptionWindow::toolbarDrag(QEvent* event) {
       if (!m_dragging) return false;
       m_dragging = false;
       const auto at = core::captionPosition(x(), y(), captionRect(textPanel()));
-      m_settings.set(settings::captionleft, std::to_string(at.left));
-      m_settings.set(settings::captiontop, std::to_string(at.top));
+      m_settings.set(settings::captionleft, at.left);
+      m_settings.set(settings::captiontop, at.top);
       m_settings.writesetx(settings::captionleft);
       m_settings.writesetx(settings::captiontop);
       return true;

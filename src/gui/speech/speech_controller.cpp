@@ -95,7 +95,7 @@ void SpeechController::wireCommands() {
   // The volume is stored at once; the engine takes it at the next chapter.
   QSlider* volume = s.volumeSlider();
   connect(volume, &QSlider::valueChanged, this, [this](int v) {
-    m_shell.settings().set(settings::voicevolume, std::to_string(v));
+    m_shell.settings().set(settings::voicevolume, v);
     m_shell.settings().writesetx(settings::voicevolume);
   });
   s.provide(Command::volumeToggle, this, [volume] { volume->setVisible(volume->isHidden()); });
@@ -162,21 +162,21 @@ void SpeechController::readLocalFile() {
 void SpeechController::toggleCaption() {
   const bool show = !m_caption->isVisible();
   m_caption->setVisible(show);
-  m_shell.settings().set(settings::showcaption, show ? "1" : "0");
+  m_shell.settings().set(settings::showcaption, show);
   m_shell.settings().writesetx(settings::showcaption);
 }
 
 void SpeechController::toggleLock() {
   settings::SettingsTable& s = m_shell.settings();
-  const bool locked = s.get(settings::lockcap) != "0";
-  s.set(settings::lockcap, locked ? "0" : "1");
+  const bool locked = s.choice(settings::lockcap).value_or(true);
+  s.set(settings::lockcap, !locked);
   m_shell.command(Command::captionLock)->setChecked(!locked);
   s.writesetx(settings::lockcap);
 }
 
 void SpeechController::lockFromCaption() {
   settings::SettingsTable& s = m_shell.settings();
-  s.set(settings::lockcap, "1");
+  s.set(settings::lockcap, true);
   s.writesetx(settings::lockcap);
   m_shell.command(Command::captionLock)->setChecked(true);
 }

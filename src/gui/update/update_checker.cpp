@@ -68,7 +68,7 @@ UpdateChecker* installUpdate(FeatureShell& shell, const std::filesystem::path& e
   app::StartupSequence& startup = shell.startupSequence();
   startup.add("upup", [checker] { checker->upup(); });
   startup.add("checkup", [checker, &shell] {
-    if (shell.settings().get(settings::autoup) == "1") checker->checkup(false);
+    if (shell.settings().get(settings::autoup)) checker->checkup(false);
   });
   shell.provide(Command::checkUpdate, checker, [checker] { checker->checkup(true); });
   return checker;

@@ -90,10 +90,12 @@ TEST(OpurlTest, BaseTrackingSetsWebpathBeforeAnyTraffic) {
 
 TEST(FetchPageTest, KeepsTheOutcomeTracksTheBaseAndHonoursLimitsAndCancel) {
   HttpServer server;
-  server.get("/old/p", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new/q.html"); });
+  server.get("/old/p",
+             [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new/q.html"); });
   server.getBody("/new/q.html", "a\r\nb\n");
   server.get("/gone/x", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
-  server.get("/stall/x", [&server](const httplib::Request&, httplib::Response&) { server.stallUntilStopped(); });
+  server.get("/stall/x",
+             [&server](const httplib::Request&, httplib::Response&) { server.stallUntilStopped(); });
   std::atomic<bool> cancelled{true};
 
   struct Case {
@@ -125,6 +127,8 @@ TEST(FetchPageTest, KeepsTheOutcomeTracksTheBaseAndHonoursLimitsAndCancel) {
     if (c.finalPath) EXPECT_EQ(r.finalUrl, server.url(c.finalPath)) << c.path;
     if (c.cancel) EXPECT_EQ(server.requestCount(), 0u) << "a cancelled fetch sends nothing";
   }
+}
+
 TEST(OpurlTest, TheCancelFlagEndsAFetchThatWouldOutlastTheReadTimeOut) {
   HttpServer server;
   std::atomic<bool> stop{false};
