@@ -67,6 +67,8 @@ enum Set : int {
   tstm,
   tsxx,
   gjtm,
+  downthreads,
+  downdelay,
   kSettingCount
 };
 
@@ -83,7 +85,7 @@ struct SettingDef {
   bool secret = false;
 };
 
-// The definitions in table order (53 entries).
+// The definitions in table order (55 entries).
 const std::vector<SettingDef>& settingDefs();
 // The updater's table: versionid, then the six proxy entries.
 const std::vector<SettingDef>& updaterSettingDefs();
