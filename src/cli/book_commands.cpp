@@ -159,14 +159,24 @@ struct Updater {
 
   // Without waitForLibrary, another program downloading into the same folder
   // ends the command with a failure instead of a wait.
-  Updater(fs::AppPaths p, library::LibraryDb& library, bool wait)
+  // threads > 0 overrides the downthreads option for this run.
+  Updater(fs::AppPaths p, library::LibraryDb& library, bool wait, int threads)
       : paths(std::move(p)),
         db(library),
         waitForLibrary(wait),
-        downloader(download::WorkerEnv{paths, &store, settings.get(),
-                                       wait ? download::WhenLibraryBusy::wait : download::WhenLibraryBusy::giveUp},
-                   progress) {
+        downloader(workerEnv(paths, store, settings.get(), wait, threads), progress) {
     store.load(paths.rulePackFile());
+  }
+
+  static download::WorkerEnv workerEnv(const fs::AppPaths& paths, const rules::SiteRuleStore& store,
+                                       const settings::SettingsTable* settings, bool wait, int threads) {
+    download::WorkerEnv env{paths, &store, settings,
+                            wait ? download::WhenLibraryBusy::wait : download::WhenLibraryBusy::giveUp};
+    if (threads > 0) {
+      env.pace = download::downloadPace(settings);
+      env.pace->threads = threads;
+    }
+    return env;
   }
 
   // Updates the book, prints its line and says on stderr why chapters stayed
@@ -245,18 +255,18 @@ void listChapters(const std::string& home, const std::string& bookText) {
   }
 }
 
-void updateBooks(const std::string& home, const std::string& bookText, bool all, bool wait) {
+void updateBooks(const std::string& home, const std::string& bookText, bool all, bool wait, int threads) {
   if (all == !bookText.empty()) failWith("请给出一个小说编号或 --all", 2);
   const fs::AppPaths paths = programFolder(home);
   auto db = openLibrary(paths);
   bool ok = true;
   if (!all) {
     const library::Book book = bookOf(*db, parseId(bookText, "小说"));
-    ok = Updater(paths, *db, wait).update(book);
+    ok = Updater(paths, *db, wait, threads).update(book);
   } else {
     auto nodes = download::shelfOrder(*db);
     if (!nodes) failWith("读取书库失败: " + db->lastError());
-    Updater updater(paths, *db, wait);
+    Updater updater(paths, *db, wait, threads);
     std::size_t downindex = 0;
     while (auto next = download::nextUpdateAllIndex(*nodes, downindex)) {
       downindex = *next;
@@ -310,7 +320,10 @@ void registerBookCommands(CLI::App& app, const CommandBase& base) {
   update->add_flag("--all", *all, "按书架顺序更新全部小说（跳过不再更新的）");
   auto wait = std::make_shared<bool>(false);
   update->add_flag("--wait", *wait, "另一个程序正在更新此书库时等待它完成，而不是失败");
-  update->callback([=] { updateBooks(base.home(), *updateId, *all, *wait); });
+  auto threads = std::make_shared<int>(0);
+  update->add_option("--threads", *threads, "同时下载的章节数（1 到 8），只用于这一次，不改设置")
+      ->check(CLI::Range(download::DownloadPace::kMinThreads, download::DownloadPace::kMaxThreads));
+  update->callback([=] { updateBooks(base.home(), *updateId, *all, *wait, *threads); });
 
   auto* text = book->add_subcommand("text", "输出一章的文本（UTF-8）");
   auto textBook = std::make_shared<std::string>();

@@ -85,6 +85,13 @@ class HeldBookE2e : public BookE2e {
   }
 };
 
+// A distant site: every answer waits, so a parallel download is still under
+// way when the test kills it.
+class DistantBookE2e : public BookE2e {
+ protected:
+  DistantBookE2e() { m_serverOptions = {"--latency", "30"}; }
+};
+
 }  // namespace
 
 TEST_F(BookE2e, AddUpdateThenNothingMoreToFetch) {
@@ -206,4 +213,49 @@ TEST_F(BookE2e, TwoUpdatesOfOneFolderAtOnceTakeTurns) {
   }
   EXPECT_EQ(urls.size(), 150u);
   EXPECT_EQ(paix.size(), 150u);
+}
+
+TEST_F(DistantBookE2e, KilledDuringAParallelDownloadLeavesNoCountedChapterWithoutItsWholeFile) {
+  auto added = cli({"book", "add", "--home", home(), "--name", "逍遥神帝", "--author", "某人", "--url", m_toc,
+                    "--category", "玄幻"});
+  ASSERT_EQ(added.exitCode, 0);
+  const std::string id = added.out.substr(0, added.out.find('\n'));
+
+  tml::e2e::ChildProcess update({TML_CLI, "book", "update", "--threads", "6", "--home", home(), id});
+  auto db = tml::library::LibraryDb::open(stdfs::path(home()) / "db/book.dat");
+  ASSERT_TRUE(db);
+  // Killed once a fair part of the book is stored, while six fetches run and
+  // the saver is busy with the next batch.
+  bool partway = false;
+  for (int i = 0; i < 3000 && !partway; ++i) {
+    std::this_thread::sleep_for(5ms);
+    auto all = db->shownChapters(std::stoll(id), tml::library::ChapterOrder::Paix);
+    auto blank = db->blankChapters(std::stoll(id));
+    partway = all && blank && all->size() == 150 && blank->size() <= 110;
+  }
+  update.kill(SIGKILL);
+  update.wait();
+  ASSERT_TRUE(partway) << "the download did not get going";
+
+  const tml::fs::AppPaths paths{m_home.path()};
+  auto list = rows(cli({"book", "chapters", "--home", home(), id}).out);
+  ASSERT_EQ(list.size(), 150u);
+  std::size_t counted = 0;
+  for (const auto& r : list) {
+    if (r[5] == "0") continue;
+    ++counted;
+    std::string bytes;
+    ASSERT_TRUE(
+        tml::fs::readFile(tml::library::chapterTextPath(paths, std::stoll(id), std::stoll(r[0])), bytes))
+        << r[2];
+    ASSERT_GE(bytes.size(), 2u) << r[2];
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << r[2];
+    EXPECT_EQ(std::to_string(tml::text::zishutj(bytes.substr(0, bytes.size() - 2))), r[5]) << r[2];
+  }
+  EXPECT_GE(counted, 40u);
+  EXPECT_LT(counted, 150u);
+
+  // The next update fetches the rest.
+  ASSERT_EQ(cli({"book", "update", "--threads", "6", "--home", home(), id}).exitCode, 0);
+  expectComplete(id, 150);
 }

@@ -2,13 +2,17 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <iostream>
+#include <memory>
 
 #include "search_pages.h"
 
 namespace tml::devserver {
 namespace {
+
+constexpr std::size_t kServerThreads = 24;
 
 // Whether path is the page of chapter `chapter` of some book of the site.
 bool isChapterPage(const DevSites& sites, SiteKind kind, const std::string& path, int chapter) {
@@ -38,6 +42,25 @@ void addSiteRoutes(httplib::Server& server, const DevSites& sites, SiteKind kind
                }
                res.set_content(page->body, page->contentType);
              });
+}
+
+// Latency and throttling apply to every request an address gets, before any
+// route; each address counts its own requests.
+void addPacing(httplib::Server& server, int latencyMs, int throttleEvery) {
+  if (latencyMs <= 0 && throttleEvery <= 0) return;
+  auto counter = std::make_shared<std::atomic<long>>(0);
+  server.set_pre_routing_handler(
+      [latencyMs, throttleEvery, counter](const httplib::Request& req, httplib::Response& res) {
+        if (req.path == "/__release") return httplib::Server::HandlerResponse::Unhandled;
+        if (latencyMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(latencyMs));
+        if (throttleEvery > 0 && counter->fetch_add(1) % throttleEvery == throttleEvery - 1) {
+          res.status = 429;
+          res.set_header("Retry-After", "1");
+          res.set_content("too many requests", "text/plain");
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+      });
 }
 
 }  // namespace
@@ -73,6 +96,9 @@ bool DevServer::bindAll(int wanted, int& port) {
       // Headers and body go out as separate writes; without this each page
       // waits for the client's delayed acknowledgement (tens of milliseconds).
       m_servers.back()->set_tcp_nodelay(true);
+      // Enough threads that several clients downloading at once with kept
+      // connections (and a delay per response) are served side by side.
+      m_servers.back()->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     }
     int p = wanted;
     bool ok = true;
@@ -128,6 +154,7 @@ bool DevServer::start(const DevServerOptions& options, std::string* error) {
   for (std::size_t i = 0; i < m_servers.size(); ++i) {
     addSiteRoutes(*m_servers[i], *m_sites, siteInfos()[i].kind, options.proxyOnly, m_hold.get());
     addSearchRoutes(*m_servers[i], *m_sites, siteInfos()[i].kind);
+    addPacing(*m_servers[i], options.latencyMs, options.throttleEvery);
   }
   m_service->install(*m_servers[0]);
   m_portal->install(*m_servers[0]);

@@ -34,6 +34,12 @@ struct DevServerOptions {
   int holdChapter = 0;
   std::filesystem::path updates;  // not empty: serve program updates from this folder
   int updatesDelayMs = 0;         // wait per 16 KiB of an update file
+  // Every response waits this long first (each request on its own thread, so
+  // requests still overlap), to stand in for a distant site.
+  int latencyMs = 0;
+  // When > 0, every N-th request to an address is answered 429 with
+  // "Retry-After: 1", as a site that throttles does.
+  int throttleEvery = 0;
   // Accounts made at start, as name and password.
   std::vector<std::pair<std::string, std::string>> users;
 };

@@ -38,6 +38,11 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingDirectory);
   app.add_option("--updates-delay-ms", options.updatesDelayMs, "wait per 16 KiB of an update file")
       ->check(CLI::Range(0, 10000));
+  app.add_option("--latency", options.latencyMs, "wait this many milliseconds before every response")
+      ->check(CLI::Range(0, 60000));
+  app.add_option("--throttle", options.throttleEvery,
+                 "answer every N-th request of an address with 429 and Retry-After: 1")
+      ->check(CLI::Range(0, 1000000));
   std::vector<std::string> users;
   app.add_option("--user", users, "create the account NAME:PASSWORD at start (repeatable)");
   try {

@@ -32,7 +32,10 @@ void ChapterSaver::save(library::Id zhangjieId, std::string fileBytes, std::int6
 
 void ChapterSaver::finish() {
   std::unique_lock lock(m_mutex);
+  ++m_finishing;
+  m_cv.notify_all();
   m_cv.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+  --m_finishing;
 }
 
 void ChapterSaver::run() {
@@ -44,6 +47,8 @@ void ChapterSaver::run() {
       std::unique_lock lock(m_mutex);
       m_cv.wait(lock, [this] { return !m_queue.empty() || m_closing; });
       if (m_queue.empty()) break;
+      m_cv.wait_for(lock, kGather,
+                    [this] { return m_queue.size() >= kBatch || m_closing || m_finishing > 0; });
       batch.swap(m_queue);
       m_busy = true;
     }
@@ -100,13 +105,27 @@ void ChapterSaver::store(std::deque<Job>& batch, library::LibraryDb* db) {
     for (const Job* job : written) fail(*job, folder.string() + ": " + error.message());
     return;
   }
+  // The batch's counts go in one transaction: one commit instead of one per
+  // chapter, and a crash leaves either all of them or none. A chapter whose
+  // statement fails stays blank while the others still count.
+  library::LibraryDb::WriteTransaction transaction(*db);
+  if (!transaction.active()) {
+    for (const Job* job : written) fail(*job, db->lastError());
+    return;
+  }
+  std::vector<const Job*> counted;
   for (const Job* job : written) {
     if (db->setZishutongji(m_bookId, job->zhangjieId, job->count)) {
-      m_stored(job->zhangjieId, job->count);
+      counted.push_back(job);
     } else {
       fail(*job, db->lastError());
     }
   }
+  if (!transaction.commit()) {
+    for (const Job* job : counted) fail(*job, db->lastError());
+    return;
+  }
+  for (const Job* job : counted) m_stored(job->zhangjieId, job->count);
 }
 
 void ChapterSaver::fail(const Job& job, const std::string& why) {

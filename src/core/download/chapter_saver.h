@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -56,6 +57,11 @@ class ChapterSaver {
   void fail(const Job& job, const std::string& why);
 
   static constexpr std::size_t kMaxQueued = 64;
+  // A flush costs about as much whether it carries one file or thirty, so a
+  // batch gathers chapters for a moment before it is stored: until kBatch are
+  // queued or kGather has passed since the first, or someone waits for it.
+  static constexpr std::size_t kBatch = 32;
+  static constexpr std::chrono::milliseconds kGather{100};
 
   const fs::AppPaths m_paths;
   const library::Id m_bookId;
@@ -66,6 +72,7 @@ class ChapterSaver {
   std::deque<Job> m_queue;
   bool m_busy = false;
   bool m_closing = false;
+  int m_finishing = 0;  // callers waiting in finish()
   std::thread m_thread;
 };
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <filesystem>
+#include <future>
+#include <map>
 
 #include "download/chapter_list.h"
 #include "download/chapter_saver.h"
@@ -86,12 +89,21 @@ bool TThreadDown::holdLibrary(std::optional<LibraryWriteLock::Hold>& hold) {
   }
 }
 
-// A page with base tracking, ended at once when the owner shuts down (the
-// context carries that flag; a stop alone lets the fetch finish). Nothing
-// when the fetch failed, with the address and the outcome in *failure.
-std::optional<std::string> TThreadDown::fetchPage(rules::RuleContext& context, const std::string& url,
-                                                  std::string* failure) {
-  net::FetchResult r = net::fetchPage(url, context.pageFetch());
+// Every page the worker fetches goes through here: the one page fetcher,
+// ended at once when the owner shuts down (a stop alone lets the fetch
+// finish).
+net::FetchResult TThreadDown::requestPage(const std::string& url) {
+  net::FetchOptions options;
+  options.limits = m_env.fetchLimits;
+  options.settings = m_env.settings;
+  options.cancel = &m_shutdown;
+  return net::fetchPage(url, options);
+}
+
+// The page as the rules read it; nothing when the fetch failed, with the
+// address and the outcome in *failure.
+std::optional<std::string> TThreadDown::pageOf(const std::string& url, net::FetchResult r,
+                                               std::string* failure) {
   // Only a host that gives no answer costs a time-out per chapter; an HTTP
   // error status is a quick answer from a host that is there.
   const bool noAnswer = r.status == net::FetchStatus::timedOut ||
@@ -137,11 +149,15 @@ void TThreadDown::Execute() {
   context.stop = &m_stopFlag;
   context.cancel = &m_shutdown;
   context.fetchLimits = m_env.fetchLimits;
+  const DownloadPace pace = m_env.pace ? *m_env.pace : downloadPace(m_env.settings);
+  HostPacer pacer(
+      pace, m_env.retryTiming, [this](const std::string& url) { return requestPage(url); }, &m_stopFlag);
 
   if (m_job.mode == DownMode::Full) {
     if (!status(status::kToc)) return;
     std::string failure;
-    std::optional<std::string> page = fetchPage(context, m_job.muluUrl, &failure);
+    context.webpath = net::getup(m_job.muluUrl);
+    std::optional<std::string> page = pageOf(m_job.muluUrl, pacer.fetch(m_job.muluUrl), &failure);
     if (!page) {
       if (m_shutdown.load()) return;
       blank(0, BlankReason::FetchFailed, failure);
@@ -170,34 +186,87 @@ void TThreadDown::Execute() {
         if (!stopped()) m_events.chapterStored(m_id, id, count);
       },
       [this](library::Id id, const std::string& why) { blank(id, BlankReason::StoreFailed, why); });
-  for (const library::Chapter& c : *selection) {
-    // A host given up leaves its chapters blank without a fetch.
-    if (m_hostFailures.givenUp(c.zhangjieUrl)) {
+  // Up to pace.threads chapter pages are fetched ahead, on threads of their
+  // own, and taken back here in paix order: statuses, rule work and storing
+  // stay as they are with one page at a time. A slot is free again only once
+  // its chapter has been dealt with, so with one thread a page is fetched
+  // exactly when it is its chapter's turn. Declared after the saver: the
+  // fetches under way end before the last chapters are stored.
+  FetchPool pool(pace.threads, [&pacer](const std::string& url) { return pacer.fetch(url); });
+  struct Pending {
+    const library::Chapter* chapter;
+    std::shared_ptr<const rules::SiteRule> rule;  // null: no rule for the chapter's site
+    bool givenUp = false;                         // the host was given up before the fetch
+    std::future<net::FetchResult> page;
+  };
+  std::deque<Pending> window;
+  int inFlight = 0;
+  std::size_t next = 0;
+  std::map<std::string, std::shared_ptr<const rules::SiteRule>> rulesByKey;
+  rulesByKey[currentKey] = std::make_shared<const rules::SiteRule>(*rule);
+  auto ruleFor = [&](const std::string& url) {
+    const std::string key = rules::geturlkey(url);
+    auto it = rulesByKey.find(key);
+    if (it == rulesByKey.end()) {
+      std::optional<rules::SiteRule> found = m_env.siteRules->getdsbykey(key);
+      it = rulesByKey
+               .emplace(key, found ? std::make_shared<const rules::SiteRule>(std::move(*found)) : nullptr)
+               .first;
+    }
+    return it->second;
+  };
+  auto fill = [&] {
+    while (next < selection->size() && inFlight < pace.threads) {
+      const library::Chapter& c = (*selection)[next++];
+      Pending p{&c, nullptr, false, {}};
+      // A host given up leaves its chapters blank without a fetch.
+      if (m_hostFailures.givenUp(c.zhangjieUrl)) {
+        p.givenUp = true;
+      } else if ((p.rule = ruleFor(c.zhangjieUrl))) {
+        p.page = pool.submit(c.zhangjieUrl);
+        ++inFlight;
+      }
+      window.push_back(std::move(p));
+    }
+  };
+
+  for (;;) {
+    fill();
+    if (window.empty()) break;
+    Pending p = std::move(window.front());
+    window.pop_front();
+    const library::Chapter& c = *p.chapter;
+    if (p.givenUp) {
       if (stopped()) return;
       blank(c.zhangjieId, BlankReason::HostGivenUp, hostOf(c.zhangjieUrl));
       continue;
     }
     if (!status(status::chapter(c.zhangjieName))) return;
-    const std::string key = rules::geturlkey(c.zhangjieUrl);
-    if (key != currentKey) {
-      currentKey = key;
-      rule = m_env.siteRules->getdsbykey(key);
-    }
-    if (!rule) {
+    if (!p.rule) {
       blank(c.zhangjieId, BlankReason::NoRule, c.zhangjieUrl);
       continue;
     }
-    fetchChapter(saver, context, *rule, {c.zhangjieId, c.zhangjieName, c.zhangjieUrl});
+    net::FetchResult fetched;
+    try {
+      fetched = p.page.get();
+    } catch (const std::exception& e) {
+      fetched.detail = e.what();
+    }
+    // A page that arrives after a stop is not stored.
+    if (stopped()) return;
+    fetchChapter(saver, context, *p.rule, {c.zhangjieId, c.zhangjieName, c.zhangjieUrl}, std::move(fetched));
+    --inFlight;
     if (m_shutdown.load()) return;
   }
 }
 
 void TThreadDown::fetchChapter(ChapterSaver& saver, rules::RuleContext& context, const rules::SiteRule& rule,
-                               const ChapterToFetch& chapter) {
+                               const ChapterToFetch& chapter, net::FetchResult fetched) {
   // A chapter whose rule work fails stays blank and the worker goes on.
   try {
     std::string failure;
-    const std::optional<std::string> page = fetchPage(context, chapter.zhangjieUrl, &failure);
+    context.webpath = net::getup(chapter.zhangjieUrl);
+    const std::optional<std::string> page = pageOf(chapter.zhangjieUrl, std::move(fetched), &failure);
     if (m_shutdown.load()) return;
     if (!page) return blank(chapter.zhangjieId, BlankReason::FetchFailed, failure);
     FolderImageStore images(m_env.paths, std::to_string(m_job.bookId), std::to_string(chapter.zhangjieId),

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "download/download_events.h"
+#include "download/fetch_pool.h"
 #include "download/host_failures.h"
 #include "download/library_lock.h"
 #include "fs/app_paths.h"
@@ -46,6 +47,10 @@ struct WorkerEnv {
   // The program folder's download lock, shared by the workers of one owner;
   // the Downloader sets it. Null: no lock is taken.
   std::shared_ptr<LibraryWriteLock> writeLock{};
+  // Chapter pages in flight at once and the pause between requests; nothing:
+  // the downthreads and downdelay options, read when each job starts.
+  std::optional<DownloadPace> pace{};
+  RetryTiming retryTiming{};
 };
 
 // TThreadDown: updates one book on its own thread, which starts at
@@ -81,10 +86,12 @@ class TThreadDown {
   // Takes the download lock, waiting (stoppably) while another program holds
   // it; false when the worker is to end instead.
   bool holdLibrary(std::optional<LibraryWriteLock::Hold>& hold);
-  // opurl with base tracking, counted against the address's host.
-  std::optional<std::string> fetchPage(rules::RuleContext& context, const std::string& url, std::string* failure);
+  // The one request for a page (table of contents or chapter).
+  net::FetchResult requestPage(const std::string& url);
+  // opurl's page from a fetch's outcome, counted against the address's host.
+  std::optional<std::string> pageOf(const std::string& url, net::FetchResult r, std::string* failure);
   void fetchChapter(ChapterSaver& saver, rules::RuleContext& context, const rules::SiteRule& rule,
-                    const ChapterToFetch& chapter);
+                    const ChapterToFetch& chapter, net::FetchResult fetched);
 
   const WorkerId m_id;
   const DownloadJob m_job;

@@ -25,10 +25,11 @@ std::string_view statusName(FetchStatus status);
 
 struct FetchResult {
   FetchStatus status = FetchStatus::networkError;
-  long httpStatus = 0;   // the last response's status, 0 when none arrived
-  std::string body;      // the body bytes as received (decoded from gzip etc.); empty unless ok
-  std::string finalUrl;  // the address after redirects
-  std::string detail;    // a short description of a failure, for diagnostics
+  long httpStatus = 0;     // the last response's status, 0 when none arrived
+  std::string body;        // the body bytes as received (decoded from gzip etc.); empty unless ok
+  std::string finalUrl;    // the address after redirects
+  std::string detail;      // a short description of a failure, for diagnostics
+  std::string retryAfter;  // the Retry-After header of an error answer, as sent; empty when none
 
   bool ok() const { return status == FetchStatus::ok; }
 };

@@ -348,6 +348,12 @@ FetchResult HttpClient::perform(std::string_view url, const std::string* postBod
   if (result.httpStatus >= 400) {
     result.status = viaProxy && result.httpStatus == 407 ? FetchStatus::proxyFailed : FetchStatus::httpError;
     result.detail = "HTTP status " + std::to_string(result.httpStatus);
+    // A busy site says when to come back; the downloader honours it.
+    curl_header* retryAfter = nullptr;
+    if (curl_easy_header(h, "Retry-After", 0, CURLH_HEADER, -1, &retryAfter) == CURLHE_OK && retryAfter &&
+        retryAfter->value) {
+      result.retryAfter = retryAfter->value;
+    }
     return result;
   }
   result.status = FetchStatus::ok;

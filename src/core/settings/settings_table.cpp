@@ -105,6 +105,10 @@ const std::vector<SettingDef>& settingDefs() {
       {"timeset", "tstm", "30"},
       {"timeset", "tsxx", "看书满半小时了，举目远眺，让眼睛休息一下吧！"},
       {"timeset", "gjtm", "30"},
+      // 同时下载章节数: chapter pages of one site fetched at once (1 to 8).
+      {"mainset", "downthreads", "3"},
+      // Least milliseconds between two requests to one site.
+      {"mainset", "downdelay", "0"},
   };
   return defs;
 }

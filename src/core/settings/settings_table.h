@@ -69,6 +69,8 @@ enum class Set : int {
   tstm,
   tsxx,
   gjtm,
+  downthreads,
+  downdelay,
   kCount
 };
 inline constexpr int kSettingCount = static_cast<int>(Set::kCount);
@@ -158,6 +160,10 @@ inline constexpr SettingValue<bool> tsuse{Set::tsuse};
 inline constexpr SettingValue<std::string> tstm{Set::tstm};  // minutes, read by the timers
 inline constexpr SettingValue<std::string> tsxx{Set::tsxx};
 inline constexpr SettingValue<std::string> gjtm{Set::gjtm};  // minutes, read by the timers
+// Chapter pages of one book fetched at once, and the least time between two
+// requests to one host (ms).
+inline constexpr SettingValue<int> downthreads{Set::downthreads, 1, 8};
+inline constexpr SettingValue<int> downdelay{Set::downdelay, 0, 60000};
 
 struct SettingDef {
   std::string_view section;
@@ -167,7 +173,7 @@ struct SettingDef {
   bool secret = false;
 };
 
-// The definitions in table order (53 entries).
+// The definitions in table order (55 entries).
 const std::vector<SettingDef>& settingDefs();
 // The updater's table: versionid, then the six proxy entries.
 const std::vector<SettingDef>& updaterSettingDefs();

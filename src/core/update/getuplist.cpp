@@ -32,7 +32,7 @@ GetuplistResult getuplist(const UpdaterSetup& setup, settings::SettingsTable& se
   listClient->setCancelFlag(stop);
   const std::string listUrl = updateListUrl(setup.serviceUrl, settings.get(UpdaterSet::versionid));
   net::FetchResult answer = setup.serviceUrl.empty()
-                                ? net::FetchResult{net::FetchStatus::badAddress, 0, {}, {}, "no serviceurl"}
+                                ? net::FetchResult{net::FetchStatus::badAddress, 0, {}, {}, "no serviceurl", {}}
                                 : listClient->get(listUrl);
   if (!answer.ok()) {
     result.detail = listUrl + ": " + std::string(net::statusName(answer.status));

@@ -9,13 +9,16 @@
 
 #include "dev_server.h"
 #include "download/downloader.h"
+#include "download/fetch_pool.h"
 #include "download/host_failures.h"
 #include "download/library_lock.h"
 #include "download/update_all.h"
 #include "download_fixture.h"
 #include "fs/atomic_file.h"
 #include "library/book_files.h"
+#include "net/http_client.h"
 #include "rules/site_rule.h"
+#include "settings/settings_table.h"
 #include "support/http_server.h"
 #include "text/readtxt.h"
 
@@ -102,6 +105,12 @@ std::string siteRulesText(const std::string& key, const std::vector<std::string>
 
 std::string html(const std::string& utf8) { return gbk(utf8); }
 
+// One chapter page at a time, as the tests of request order need.
+WorkerEnv oneAtATime(WorkerEnv env) {
+  env.pace = DownloadPace{1, 0};
+  return env;
+}
+
 const std::string kPng("\x89PNG\r\n\x1a\n-image-", 15);
 
 struct WorkerTest : ::testing::Test {
@@ -128,7 +137,7 @@ struct WorkerTest : ::testing::Test {
                                      "<img src=\"../../../../etc/evil.png\"></div>"));
     server.getBody("/b/i/a.png", kPng, "image/png");
     server.getBody("/etc/evil.png", kPng, "image/png");
-    downloader = std::make_unique<Downloader>(WorkerEnv{lib.paths, &store, nullptr}, events);
+    downloader = std::make_unique<Downloader>(oneAtATime(WorkerEnv{lib.paths, &store, nullptr}), events);
   }
 
   DownloadJob job(DownMode mode, std::vector<library::Id> ids = {}) {
@@ -422,7 +431,7 @@ TEST_F(WorkerTest, AnotherProgramsDownloadLockMakesTheWorkerWaitOrGiveUp) {
   server.clearRequests();
   std::atomic<bool> shutdown{false};
   {
-    WorkerEnv env{lib.paths, &store, nullptr};
+    WorkerEnv env = oneAtATime({lib.paths, &store, nullptr});
     env.writeLock = std::make_shared<LibraryWriteLock>(libraryLockFile(lib.paths));
     TThreadDown worker(7, job(DownMode::Full), env, events, shutdown);
     ASSERT_TRUE(waitForStatus(events, status::kLibraryBusy));
@@ -434,7 +443,7 @@ TEST_F(WorkerTest, AnotherProgramsDownloadLockMakesTheWorkerWaitOrGiveUp) {
 
   // An owner that must not wait (the command line without --wait) ends at once.
   events.clear();
-  WorkerEnv noWait{lib.paths, &store, nullptr, WhenLibraryBusy::giveUp};
+  WorkerEnv noWait = oneAtATime({lib.paths, &store, nullptr, WhenLibraryBusy::giveUp});
   downloader = std::make_unique<Downloader>(noWait, events);
   run(job(DownMode::Full));
   EXPECT_EQ(events.log(), (std::vector<std::string>{"busy", "finished"}));
@@ -478,8 +487,9 @@ TEST_F(WorkerTest, TwoProgramsUpdatingOneBookAtOnceMergeItOnce) {
 TEST_F(WorkerTest, ADrippingPageEndsAtTheDeadlineAndTheBookGoesOn) {
   // A byte every 100 ms: 6.5 s for the page, never a read time-out.
   server.getDrip("/b/2.html", html("<div>乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙</div>"), 100ms);
-  WorkerEnv env{lib.paths, &store, nullptr};
+  WorkerEnv env = oneAtATime({lib.paths, &store, nullptr});
   env.fetchLimits = {5000, 300};
+  env.retryTiming = {10ms, 30000ms};  // the page is tried twice
   downloader = std::make_unique<Downloader>(env, events);
   run(job(DownMode::Full));
   EXPECT_EQ(chapterNamed("第2章").zishutongji, 0);
@@ -510,8 +520,9 @@ TEST_F(WorkerTest, AHostThatKeepsFailingIsGivenUpForTheRestOfTheJob) {
     c.zhangjieUrl = r.url;
     ASSERT_TRUE(lib.db->insertChapter(c));
   }
-  WorkerEnv env{lib.paths, &store, nullptr};
+  WorkerEnv env = oneAtATime({lib.paths, &store, nullptr});
   env.fetchLimits = {200, 5000};
+  env.retryTiming = {10ms, 30000ms};  // each silent page is tried twice
   downloader = std::make_unique<Downloader>(env, events);
   run(job(DownMode::Blank));
 
@@ -522,6 +533,304 @@ TEST_F(WorkerTest, AHostThatKeepsFailingIsGivenUpForTheRestOfTheJob) {
   EXPECT_GT(chapterNamed("好1").zishutongji, 0);
   EXPECT_GT(chapterNamed("好2").zishutongji, 0);
   for (const char* name : {"静1", "静6", "静7"}) EXPECT_EQ(chapterNamed(name).zishutongji, 0) << name;
+}
+
+namespace {
+
+// A book of `chapters` chapters 1.html, 2.html, ... on the test server, each
+// page answered by the handler given (or a plain page), counting how many
+// chapter requests run at once.
+struct ParallelTest : WorkerTest {
+  static constexpr int kChapters = 12;
+  std::mutex m;
+  std::condition_variable cv;
+  int inFlight = 0;
+  int mostInFlight = 0;
+  std::vector<int> asked;  // chapter numbers in the order requested
+
+  ParallelTest() {
+    std::string toc = "<ul>";
+    for (int i = 1; i <= kChapters; ++i)
+      toc += "<a href='" + std::to_string(i) + ".html'>第" + std::to_string(i) + "章</a>";
+    server.getBody("/b/index.html", html(toc + "</ul>"));
+  }
+  // Serves every chapter page through answer(chapter number, response);
+  // answer runs with the lock let go.
+  void serve(std::function<void(int, httplib::Response&)> answer) {
+    server.get(R"(/b/\d+\.html)", [this, answer](const httplib::Request& req, httplib::Response& res) {
+      const int n = std::stoi(req.path.substr(3));
+      {
+        std::lock_guard lock(m);
+        asked.push_back(n);
+        mostInFlight = std::max(mostInFlight, ++inFlight);
+      }
+      cv.notify_all();
+      answer(n, res);
+      {
+        std::lock_guard lock(m);
+        --inFlight;
+      }
+      cv.notify_all();
+    });
+  }
+  static void page(int n, httplib::Response& res) {
+    res.set_content(html("<div>第" + std::to_string(n) + "页</div>"), "text/html");
+  }
+  // Waits (boundedly) until the predicate holds over the recorded requests.
+  bool waitFor(const std::function<bool()>& holds) {
+    std::unique_lock lock(m);
+    return cv.wait_for(lock, 20s, holds);
+  }
+  void useThreads(int threads) {
+    WorkerEnv env{lib.paths, &store, nullptr};
+    env.pace = DownloadPace{threads, 0};
+    downloader = std::make_unique<Downloader>(env, events);
+  }
+  std::vector<std::string> storedLog() {
+    std::vector<std::string> out;
+    for (const auto& e : events.log())
+      if (e.starts_with("stored:")) out.push_back(e);
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(ParallelTest, ThreeAtOnceStoreEveryChapterOnceInPaixOrder) {
+  // Pages are answered three at a time, once all three are asked for (the
+  // last three: once every page is), the first of each three last of all:
+  // pages finish out of order.
+  serve([this](int n, httplib::Response& res) {
+    {
+      std::unique_lock lock(m);
+      cv.wait_for(lock, 5s,
+                  [&] { return inFlight >= 3 || asked.size() == static_cast<std::size_t>(kChapters); });
+      if (n % 3 == 1) cv.wait_for(lock, 5s, [&] { return inFlight == 1; });
+    }
+    page(n, res);
+  });
+  useThreads(3);
+  run(job(DownMode::Full));
+
+  const auto chapters = lib.chapters();
+  ASSERT_EQ(chapters.size(), static_cast<std::size_t>(kChapters));
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < chapters.size(); ++i) {
+    const auto& c = chapters[i];
+    EXPECT_EQ(fileOf(c), gbk("第" + std::to_string(i + 1) + "页\r\n")) << c.zhangjieName;
+    EXPECT_GT(c.zishutongji, 0);
+    expected.push_back("stored:" + std::to_string(c.zhangjieId) + "=" + std::to_string(c.zishutongji));
+  }
+  EXPECT_EQ(storedLog(), expected);  // each once, in paix order
+  std::lock_guard lock(m);
+  EXPECT_EQ(mostInFlight, 3);
+  EXPECT_EQ(asked.size(), static_cast<std::size_t>(kChapters));
+}
+
+TEST_F(ParallelTest, AStopWithThreeFetchesUnderWayStoresNoneOfThem) {
+  bool released = false;
+  serve([this, &released](int, httplib::Response& res) {
+    std::unique_lock lock(m);
+    cv.wait_for(lock, 20s, [&] { return released; });
+    res.set_content(html("<div>迟到</div>"), "text/html");
+  });
+  std::atomic<bool> shutdown{false};
+  WorkerEnv env{lib.paths, &store, nullptr};
+  env.pace = DownloadPace{3, 0};
+  {
+    TThreadDown worker(7, job(DownMode::Full), env, events, shutdown);
+    ASSERT_TRUE(waitFor([&] { return inFlight == 3; }));
+    worker.stop();
+    {
+      std::lock_guard lock(m);
+      released = true;
+    }
+    cv.notify_all();
+    for (int i = 0; i < 3000 && !worker.done(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(worker.done());
+  }
+  for (const auto& c : lib.chapters()) {
+    EXPECT_EQ(c.zishutongji, 0) << c.zhangjieName;
+    EXPECT_FALSE(std::filesystem::exists(library::chapterTextPath(lib.paths, lib.bookId, c.zhangjieId)));
+  }
+  EXPECT_TRUE(storedLog().empty());
+  std::lock_guard lock(m);
+  // Nothing more was started after the stop (the three arrive in any order).
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(ParallelTest, BusyOrSilentPagesAreTriedOnceMoreThenLeftBlank) {
+  struct Case {
+    const char* name;
+    int status;        // the answer of a failing try; 0: none within the time-out
+    int failingTries;  // tries of chapter 1 that fail
+    bool stored;
+  };
+  const std::vector<Case> cases = {
+      {"429 once", 429, 1, true},   {"503 once", 503, 1, true},   {"time-out once", 0, 1, true},
+      {"429 twice", 429, 2, false}, {"503 twice", 503, 2, false}, {"time-out twice", 0, 2, false},
+  };
+  const Case* current = nullptr;
+  int tries = 0;
+  bool caseOver = false;
+  serve([&](int n, httplib::Response& res) {
+    std::unique_lock lock(m);
+    if (n != 1 || ++tries > current->failingTries) {
+      lock.unlock();
+      return page(n, res);
+    }
+    if (current->status == 0) {
+      // Silent past the client's read time-out, until the case is over.
+      cv.wait_for(lock, 5s, [&] { return caseOver; });
+      return;
+    }
+    res.status = current->status;
+    res.set_header("Retry-After", "0");
+  });
+  WorkerEnv env{lib.paths, &store, nullptr};
+  env.pace = DownloadPace{1, 0};
+  env.retryTiming = {10ms, 30000ms};
+  env.fetchLimits = {300, 10000};
+  downloader = std::make_unique<Downloader>(env, events);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard lock(m);
+      current = &c;
+      tries = 0;
+      caseOver = false;
+    }
+    run(job(DownMode::Full));
+    {
+      std::lock_guard lock(m);
+      caseOver = true;
+      EXPECT_EQ(tries, 2);
+    }
+    cv.notify_all();
+    EXPECT_EQ(chapterNamed("第1章").zishutongji > 0, c.stored);
+    EXPECT_GT(chapterNamed("第2章").zishutongji, 0);
+    // Back to a book with nothing fetched for the next case.
+    for (const auto& ch : lib.chapters()) ASSERT_TRUE(lib.db->setZishutongji(lib.bookId, ch.zhangjieId, 0));
+  }
+  // The silent handlers have been let go before the server goes.
+  EXPECT_TRUE(waitFor([&] { return inFlight == 0; }));
+}
+
+// The pacer against a stand-in for the network: what it lets through at once.
+TEST(HostPacer, ASecondTooManyRequestsLeavesTheHostOneAtATime) {
+  std::mutex m;
+  int calls = 0, inFlight = 0, most = 0;
+  std::vector<std::chrono::steady_clock::time_point> starts;
+  auto fetch = [&](const std::string& url) {
+    net::FetchResult r;
+    {
+      std::lock_guard lock(m);
+      starts.push_back(std::chrono::steady_clock::now());
+      most = std::max(most, ++inFlight);
+      // The busy host refuses its first two requests.
+      if (url.find("busy") != std::string::npos && ++calls <= 2) {
+        --inFlight;
+        r.status = net::FetchStatus::httpError;
+        r.httpStatus = 429;
+        r.retryAfter = "0";
+        return r;
+      }
+    }
+    std::this_thread::sleep_for(2ms);  // lets requests overlap when they may
+    std::lock_guard lock(m);
+    --inFlight;
+    r.status = net::FetchStatus::ok;
+    return r;
+  };
+  auto hammer = [&](HostPacer& pacer, const std::string& url) {
+    {
+      std::lock_guard lock(m);
+      most = 0;
+      starts.clear();
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+      threads.emplace_back([&] {
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(pacer.fetch(url).ok());
+      });
+    for (auto& t : threads) t.join();
+  };
+
+  HostPacer pacer(DownloadPace{3, 0}, RetryTiming{1ms, 30000ms}, fetch, nullptr);
+  // Refused, tried once more, refused again: given up, and the host is busy.
+  const net::FetchResult refused = pacer.fetch("http://busy.test/1.html");
+  EXPECT_EQ(refused.httpStatus, 429);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(pacer.allowed("http://BUSY.test/2.html"), 1);
+  EXPECT_EQ(pacer.allowed("http://calm.test/2.html"), 3);
+  hammer(pacer, "http://busy.test/x.html");
+  EXPECT_EQ(most, 1);
+  hammer(pacer, "http://calm.test/x.html");
+  EXPECT_LE(most, 3);
+
+  // downdelay: each request starts at least that long after the one before
+  // it. Twelve starts span eleven delays, less whatever held up the first
+  // one between its turn and its request (allowed for generously).
+  HostPacer spaced(DownloadPace{3, 40}, RetryTiming{}, fetch, nullptr);
+  hammer(spaced, "http://calm.test/x.html");
+  ASSERT_EQ(starts.size(), 12u);
+  std::sort(starts.begin(), starts.end());
+  EXPECT_GE(starts.back() - starts.front(), 11 * 40ms - 30ms);
+}
+
+TEST(DownloadPace, ComesFromTheOptionsWithinItsLimits) {
+  test::TempProgramFolder dir;
+  settings::SettingsTable table(dir.path() / "config/set.ini", "");
+  struct Case {
+    const char* threads;
+    const char* delay;
+    int wantThreads;
+    int wantDelay;
+  } cases[] = {{"3", "0", 3, 0},  {"1", "250", 1, 250}, {"8", "0", 8, 0},
+               {"0", "-5", 1, 0}, {"99", "x", 8, 0},    {"", "", 3, 0}};
+  for (const Case& c : cases) {
+    table.set(settings::downthreads, c.threads);
+    table.set(settings::downdelay, c.delay);
+    const DownloadPace pace = downloadPace(&table);
+    EXPECT_EQ(pace.threads, c.wantThreads) << c.threads;
+    EXPECT_EQ(pace.delayMs, c.wantDelay) << c.delay;
+  }
+  EXPECT_EQ(downloadPace(nullptr).threads, 3);
+}
+
+TEST(DownloadPace, BackoffHonoursRetryAfterUpToItsLimit) {
+  const RetryTiming timing{1000ms, 30000ms};
+  auto answer = [](net::FetchStatus status, long http, const char* retryAfter) {
+    net::FetchResult r;
+    r.status = status;
+    r.httpStatus = http;
+    r.retryAfter = retryAfter;
+    return r;
+  };
+  using S = net::FetchStatus;
+  struct Case {
+    net::FetchResult r;
+    bool retried;
+    std::chrono::milliseconds wait;
+  } cases[] = {
+      {answer(S::httpError, 429, "2"), true, 2000ms},
+      {answer(S::httpError, 503, " 0 "), true, 0ms},
+      {answer(S::httpError, 429, "120"), true, 30000ms},
+      {answer(S::httpError, 429, "Wed, 21 Oct 2037 07:28:00 GMT"), true, 1000ms},
+      {answer(S::httpError, 503, ""), true, 1000ms},
+      {answer(S::timedOut, 0, ""), true, 1000ms},
+      {answer(S::httpError, 500, "5"), false, 1000ms},
+      {answer(S::httpError, 404, ""), false, 1000ms},
+      {answer(S::connectFailed, 0, ""), false, 1000ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.r.httpStatus) + " " + c.r.retryAfter);
+    EXPECT_EQ(isRetryable(c.r), c.retried);
+    if (c.retried) {
+      EXPECT_EQ(backoffFor(c.r, timing), c.wait);
+    }
+  }
 }
 
 TEST(UpdateAll, VisitsShelfOrderAndSkipsBooksNoLongerUpdated) {
@@ -581,4 +890,32 @@ TEST(DemoSiteDownload, EveryChapterOfEverySiteIsStored) {
                 std::string::npos);
     }
   }
+}
+
+// The dev server's throttling, as a client of this program sees it.
+TEST(DemoSiteDownload, ThrottlingAnswersEveryNthRequestOfAnAddressWithRetryAfter) {
+  test::TempDir root;
+  devserver::DevServer dev;
+  devserver::DevServerOptions options;
+  options.root = root.path();
+  options.port = 0;
+  options.books = 1;
+  options.chapters = 3;
+  options.throttleEvery = 3;
+  std::string error;
+  ASSERT_TRUE(dev.start(options, &error)) << error;
+  auto client = net::creathttp(5000, nullptr);
+  using devserver::SiteKind;
+  struct Step {
+    SiteKind site;
+    long status;
+  } steps[] = {{SiteKind::utf8, 200}, {SiteKind::utf8, 200}, {SiteKind::gbk, 200},
+               {SiteKind::utf8, 429}, {SiteKind::utf8, 200}, {SiteKind::gbk, 200},
+               {SiteKind::utf8, 200}, {SiteKind::gbk, 429},  {SiteKind::utf8, 429}};
+  for (const Step& s : steps) {
+    const net::FetchResult r = client->get(dev.sites().chapterUrl(s.site, 1, 1));
+    EXPECT_EQ(r.httpStatus, s.status);
+    EXPECT_EQ(r.retryAfter, s.status == 429 ? "1" : "");
+  }
+  net::closeIdleConnections();  // else the server waits for them when it stops
 }

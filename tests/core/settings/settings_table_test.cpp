@@ -42,8 +42,8 @@ std::vector<std::pair<std::string, std::string>> layout(const std::string& bytes
 
 TEST(SettingsTable, DefinitionsFollowTheOptionsTable) {
   const auto& defs = settingDefs();
-  ASSERT_EQ(defs.size(), 53u);
-  ASSERT_EQ(kSettingCount, 53);
+  ASSERT_EQ(defs.size(), 55u);
+  ASSERT_EQ(kSettingCount, 55);
   struct Case {
     Set n;
     const char* section;
@@ -64,6 +64,8 @@ TEST(SettingsTable, DefinitionsFollowTheOptionsTable) {
       {Set::upvid, "mainset", "upvid", "0"},
       {Set::tsxx, "timeset", "tsxx", "看书满半小时了，举目远眺，让眼睛休息一下吧！"},
       {Set::gjtm, "timeset", "gjtm", "30"},
+      {Set::downthreads, "mainset", "downthreads", "3"},
+      {Set::downdelay, "mainset", "downdelay", "0"},
   };
   for (const auto& c : cases) {
     const auto& def = defs[static_cast<size_t>(c.n)];
@@ -84,7 +86,7 @@ TEST(SettingsTable, NoFileGivesDefaultsAndFirstWritesetCreatesTheWholeFile) {
   t->writeset();
   const std::string bytes = s.file();
   // Sections in first-written order, keys in table order within each; the
-  // three late mainset entries join the end of mainset.
+  // late mainset entries join the end of mainset.
   std::vector<std::pair<std::string, std::string>> expected;
   for (const char* section :
        {"mainset", "proxyset", "keyset", "readset", "voiceset", "captionset", "timeset"}) {
@@ -94,7 +96,9 @@ TEST(SettingsTable, NoFileGivesDefaultsAndFirstWritesetCreatesTheWholeFile) {
   }
   EXPECT_EQ(layout(bytes), expected);
   EXPECT_NE(bytes.find("lockcap=0\r\n[timeset]"), std::string::npos);
-  EXPECT_NE(bytes.find("userlist=\r\nssout=10\r\nsetvid=0\r\nupvid=0\r\n[proxyset]"), std::string::npos);
+  EXPECT_NE(bytes.find(
+                "userlist=\r\nssout=10\r\nsetvid=0\r\nupvid=0\r\ndownthreads=3\r\ndowndelay=0\r\n[proxyset]"),
+            std::string::npos);
   // GBK on disk: 宋体 is CB CE CC E5, not its UTF-8 bytes.
   EXPECT_NE(bytes.find("captionfont=\xCB\xCE\xCC\xE5\r\n"), std::string::npos);
   EXPECT_EQ(bytes.find("\xE5\xAE\x8B"), std::string::npos);
@@ -144,7 +148,8 @@ TEST(SettingsTable, ValuesRoundTripThroughTheFileAndKeepUnknownContent) {
 
   const std::string bytes = s.file();
   EXPECT_TRUE(bytes.starts_with("; user notes\r\n[mainset]\r\nWIDTH=abc\r\nmine=1\r\nautostart=0\r\n"));
-  EXPECT_NE(bytes.find("ssout=25\r\nsetvid=0\r\nupvid=0\r\n\r\n[extra]\r\nz=\xD6\xD0\r\n[proxyset]"),
+  EXPECT_NE(bytes.find("ssout=25\r\nsetvid=0\r\nupvid=0\r\ndownthreads=3\r\ndowndelay=0\r\n\r\n[extra]\r\nz="
+                       "\xD6\xD0\r\n[proxyset]"),
             std::string::npos);
 
   auto back = s.open();
