@@ -790,8 +790,8 @@ TEST(DownloadPace, ComesFromTheOptionsWithinItsLimits) {
   } cases[] = {{"3", "0", 3, 0},  {"1", "250", 1, 250}, {"8", "0", 8, 0},
                {"0", "-5", 1, 0}, {"99", "x", 8, 0},    {"", "", 3, 0}};
   for (const Case& c : cases) {
-    table.set(settings::downthreads, c.threads);
-    table.set(settings::downdelay, c.delay);
+    table.setText(settings::downthreads, c.threads);
+    table.setText(settings::downdelay, c.delay);
     const DownloadPace pace = downloadPace(&table);
     EXPECT_EQ(pace.threads, c.wantThreads) << c.threads;
     EXPECT_EQ(pace.delayMs, c.wantDelay) << c.delay;
