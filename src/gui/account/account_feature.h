@@ -9,7 +9,7 @@
 
 #include "account/account.h"
 #include "account/net_shelf.h"
-#include "account/service_call.h"
+#include "app/off_ui_thread.h"
 #include "account/service_request.h"
 
 namespace tml::gui {

@@ -1,7 +1,6 @@
 #include "search/search_set_dialog.h"
 
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHideEvent>
@@ -9,11 +8,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <thread>
 
 #include "account/account.h"
 #include "account/portal_feed.h"
 #include "app/feature_shell.h"
+#include "app/off_ui_thread.h"
 #include "search/search_rule.h"
 #include "search/search_set_model.h"
 #include "text/codec.h"
@@ -166,13 +165,7 @@ void SearchSetDialog::runRequest(const std::function<void()>& request) {
   for (QWidget* w : std::initializer_list<QWidget*>{m_upload, m_download, m_save, m_refresh})
     w->setEnabled(false);
   m_cancel.store(false);
-  QEventLoop loop;
-  std::thread worker([&] {
-    request();
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-  });
-  loop.exec();
-  worker.join();
+  runOffUiThread(request);
   for (QWidget* w : std::initializer_list<QWidget*>{m_upload, m_download, m_save, m_refresh})
     w->setEnabled(true);
   m_busy = false;

@@ -6,7 +6,7 @@
 #include "app/feature_shell.h"
 #include "app/startup_sequence.h"
 #include "settings/settings_table.h"
-#include "update/run_beside.h"
+#include "app/off_ui_thread.h"
 #include "update/update_check.h"
 #include "update/update_route.h"
 
@@ -28,7 +28,7 @@ void UpdateChecker::upup() {
   const tml::update::UpdaterSetup setup = tml::update::loadUpdaterSetup(m_shell.paths());
   settings::SettingsTable& table = m_shell.settings();
   // Nothing is shown whatever the outcome; a refused file changed nothing.
-  (void)runBeside([&] { return tml::update::upup(setup, table); });
+  (void)runOffUiThread([&] { return tml::update::upup(setup, table); });
 }
 
 void UpdateChecker::checkup(bool askedByUser) {
@@ -43,7 +43,7 @@ void UpdateChecker::checkup(bool askedByUser) {
   m_checking = true;
   const std::string serviceUrl = m_shell.serviceAddress(QString()).toStdString();
   const settings::SettingsTable& table = m_shell.settings();
-  const auto answer = runBeside([&] { return tml::update::checkup(table, serviceUrl); });
+  const auto answer = runOffUiThread([&] { return tml::update::checkup(table, serviceUrl); });
   const bool asked = m_userAsked;
   m_checking = false;
   m_userAsked = false;
