@@ -121,7 +121,8 @@ void SpeechController::wireCaption() {
       if (a->isEnabled()) a->trigger();
     });
   }
-  // The caption's own page of the options dialog is not there yet.
+  // The caption's settings button opens its page of the options dialog,
+  // enabled where that dialog is installed.
   m_caption->button(CaptionWindow::Settings)->setEnabled(false);
   connect(m_caption, &CaptionWindow::lockRequested, this, &SpeechController::lockFromCaption);
 }
