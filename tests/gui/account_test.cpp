@@ -469,6 +469,8 @@ void AccountTest::booksComeBackFromTheNetShelfOnce() {
   window.run([&] { s.cmd("netShelf")->trigger(); });
   QCOMPARE(window.log, QStringList{QStringLiteral("dialog:Twebstack")});
   QCOMPARE(added.size(), 2);
+  // They appear on the bookshelf at once.
+  for (const QList<QVariant>& a : added) QVERIFY(s.w().panes().bookshelf->getbn(a.at(0).toLongLong()));
 
   // downstack: silent, and only what is missing.
   QVERIFY(s.f.db().deleteBook(s.f.db().booksOfCategory(shelf).value().front().bookId));

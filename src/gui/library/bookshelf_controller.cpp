@@ -41,6 +41,8 @@ BookshelfController::BookshelfController(FeatureShell& shell, BookshelfView* vie
       m_model(new BookshelfModel(this)),
       m_folderRemover(std::make_unique<library::FolderRemover>()) {
   m_view->setModel(m_model);
+  // Books another feature adds (the network shelf) appear on the shelf too.
+  connect(&shell.events(), &ShellEvents::bookAdded, this, [this](qint64 id) { showAddedBook(id); });
   m_categoryDialog = new CategoryDialog(shell.window());
   shell.registerDialog(DialogSlot::Category, m_categoryDialog);
   m_categoryDialog->confirmed = [this](const QString& name) {
@@ -123,6 +125,28 @@ void BookshelfController::drawbookpanelx(library::Id typeId, ShelfNode* category
     const auto look = library::bookCaption(u8(item.name), item.noreadcount);
     m_model->append(category, ShelfLevel::Book, item, q(look.text), look.bold);
   }
+}
+
+void BookshelfController::showAddedBook(library::Id bookId) {
+  library::LibraryDb* db = m_shell.db();
+  if (!db || !m_model->root() || getbn(bookId)) return;
+  auto book = db->book(bookId);
+  auto categories = db->categories();
+  if (!book || !*book || !categories) return;
+  const library::Book& b = **book;
+  QString categoryName;
+  for (const auto& c : *categories)
+    if (c.typeId == b.typeId) categoryName = q(c.typeName);
+  ShelfNode* category = categoryNode(b.typeId, categoryName);
+  if (!category) return;
+  TPItem item;
+  item.id = b.bookId;
+  item.name = q(b.bookName);
+  item.authorname = q(b.authorName);
+  item.muluurl = q(b.muluUrl);
+  item.downtype = b.downType;
+  const auto look = library::bookCaption(u8(item.name), 0);
+  m_model->append(category, ShelfLevel::Book, item, q(look.text), look.bold);
 }
 
 void BookshelfController::BoldTreeNode(ShelfNode* node, bool on) {

@@ -40,6 +40,8 @@ class BookshelfController : public QObject {
   void BoldTreeNode(ShelfNode* node, bool on);
   void redrawbook(library::Id bookId, int count, ShelfNode* node);
   void redrawbookx(library::Id bookId, ShelfNode* node = nullptr);
+  // A book stored by another feature gets its node (none when it has one).
+  void showAddedBook(library::Id bookId);
   // After one chapter's read mark changed: the count steps by one.
   void zjrschangeview(library::Id bookId, bool read);
   ShelfNode* getbn(library::Id bookId) const;
