@@ -114,17 +114,19 @@ void BookshelfController::drawbookpanelx(library::Id typeId, ShelfNode* category
   if (!db || !category) return;
   auto books = db->booksOfCategory(typeId);
   if (!books) return;
-  for (const auto& b : *books) {
-    TPItem item;
-    item.id = b.bookId;
-    item.name = q(b.bookName);
-    item.authorname = q(b.authorName);
-    item.muluurl = q(b.muluUrl);
-    item.downtype = b.downType;
-    item.noreadcount = static_cast<int>(b.unreadCount);
-    const auto look = library::bookCaption(u8(item.name), item.noreadcount);
-    m_model->append(category, ShelfLevel::Book, item, q(look.text), look.bold);
-  }
+  for (const auto& b : *books) appendBook(category, b);
+}
+
+ShelfNode* BookshelfController::appendBook(ShelfNode* category, const library::Book& b) {
+  TPItem item;
+  item.id = b.bookId;
+  item.name = q(b.bookName);
+  item.authorname = q(b.authorName);
+  item.muluurl = q(b.muluUrl);
+  item.downtype = b.downType;
+  item.noreadcount = static_cast<int>(b.unreadCount);
+  const auto look = library::bookCaption(u8(item.name), item.noreadcount);
+  return m_model->append(category, ShelfLevel::Book, item, q(look.text), look.bold);
 }
 
 void BookshelfController::showAddedBook(library::Id bookId) {
@@ -137,16 +139,7 @@ void BookshelfController::showAddedBook(library::Id bookId) {
   QString categoryName;
   for (const auto& c : *categories)
     if (c.typeId == b.typeId) categoryName = q(c.typeName);
-  ShelfNode* category = categoryNode(b.typeId, categoryName);
-  if (!category) return;
-  TPItem item;
-  item.id = b.bookId;
-  item.name = q(b.bookName);
-  item.authorname = q(b.authorName);
-  item.muluurl = q(b.muluUrl);
-  item.downtype = b.downType;
-  const auto look = library::bookCaption(u8(item.name), 0);
-  m_model->append(category, ShelfLevel::Book, item, q(look.text), look.bold);
+  if (ShelfNode* category = categoryNode(b.typeId, categoryName)) appendBook(category, b);
 }
 
 void BookshelfController::BoldTreeNode(ShelfNode* node, bool on) {

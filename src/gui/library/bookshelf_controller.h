@@ -93,6 +93,8 @@ class BookshelfController : public QObject {
   void propertiesRequested(ShelfNode* node);
 
  private:
+  // The node of a book row under its category, with its caption.
+  ShelfNode* appendBook(ShelfNode* category, const library::Book& b);
   void wireCommands();
   // booktreemove without the announcement; false when nothing moved.
   bool moveNode(ShelfNode* s, ShelfNode* t);
