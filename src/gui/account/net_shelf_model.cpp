@@ -1,7 +1,5 @@
 #include "account/net_shelf_model.h"
 
-#include <QDropEvent>
-#include <QHeaderView>
 #include <QMimeData>
 
 namespace tml::gui {
@@ -76,44 +74,6 @@ QMimeData* NetShelfModel::mimeData(const QModelIndexList& indexes) const {
   return mime;
 }
 
-NetShelfView::NetShelfView(QWidget* parent) : RowMoveView(NetShelfModel::kMimeType, parent) {
-  setRootIsDecorated(false);
-  setItemsExpandable(false);
-  setUniformRowHeights(true);
-  setAllColumnsShowFocus(true);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setSelectionBehavior(QAbstractItemView::SelectRows);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  header()->setSectionsClickable(true);
-  header()->setSortIndicatorShown(false);
-  // The address column takes what the window has left.
-  header()->setStretchLastSection(true);
-  // A tree view draws no grid; cell borders give the list its lines.
-  setStyleSheet(
-      QStringLiteral("QTreeView::item { border-right: 1px solid #d8d8d8; "
-                     "border-bottom: 1px solid #d8d8d8; }"));
-}
-
-int NetShelfView::draggedRow(const QDropEvent* event) const {
-  if (!event->mimeData()) return -1;
-  bool ok = false;
-  const int row = event->mimeData()->data(QString::fromLatin1(NetShelfModel::kMimeType)).toInt(&ok);
-  return ok ? row : -1;
-}
-
-int NetShelfView::rowAt(const QDropEvent* event) const {
-  const QModelIndex at = indexAt(event->position().toPoint());
-  return at.isValid() ? at.row() : -1;
-}
-
-bool NetShelfView::dropAllowed(const QDropEvent* event) const {
-  const int from = draggedRow(event);
-  const int onto = rowAt(event);
-  return from >= 0 && onto >= 0 && from != onto;
-}
-
-void NetShelfView::dropRows(const QDropEvent* event) {
-  if (moveRow) moveRow(draggedRow(event), rowAt(event));
-}
+NetShelfView::NetShelfView(QWidget* parent) : GridRowView(NetShelfModel::kMimeType, parent) {}
 
 }  // namespace tml::gui

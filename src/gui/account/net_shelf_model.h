@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "account/net_shelf_list.h"
-#include "library/row_move_view.h"
+#include "library/grid_row_view.h"
 
 namespace tml::gui {
 
@@ -33,22 +33,11 @@ class NetShelfModel : public QAbstractTableModel {
   account::NetShelfList& m_list;
 };
 
-// The list's view: whole rows, grid lines, a row dragged onto another row
-// moves before it (moveRow says where from and onto).
-class NetShelfView : public RowMoveView {
+// The list's view (see GridRowView).
+class NetShelfView : public GridRowView {
   Q_OBJECT
  public:
-  explicit NetShelfView(QWidget* parent = nullptr);
-
-  std::function<void(int from, int onto)> moveRow;
-
- protected:
-  bool dropAllowed(const QDropEvent* event) const override;
-  void dropRows(const QDropEvent* event) override;
-
- private:
-  int draggedRow(const QDropEvent* event) const;
-  int rowAt(const QDropEvent* event) const;
+  explicit NetShelfView(QWidget* parent);
 };
 
 }  // namespace tml::gui

@@ -1,7 +1,5 @@
 #include "search/search_set_model.h"
 
-#include <QDropEvent>
-#include <QHeaderView>
 #include <QMimeData>
 
 #include "text/codec.h"
@@ -64,45 +62,6 @@ QMimeData* SearchSetModel::mimeData(const QModelIndexList& indexes) const {
   return mime;
 }
 
-SearchSetView::SearchSetView(QWidget* parent) : RowMoveView(SearchSetModel::kMimeType, parent) {
-  setRootIsDecorated(false);
-  setUniformRowHeights(true);
-  setItemsExpandable(false);
-  setAllColumnsShowFocus(true);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setSelectionBehavior(QAbstractItemView::SelectRows);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setDragEnabled(true);
-  header()->setSectionsClickable(true);
-  header()->setSortIndicatorShown(false);
-  header()->setStretchLastSection(true);
-  // Grid lines between the cells. A style sheet on the items also takes the
-  // selected row's colours, so they are named again.
-  setStyleSheet(
-      QStringLiteral("QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"
-                     "QTreeView::item:selected { background: palette(highlight); "
-                     "color: palette(highlighted-text); }"));
-}
-
-int SearchSetView::draggedRow(const QDropEvent* event) const {
-  bool ok = false;
-  const int row = event->mimeData()->data(QString::fromLatin1(SearchSetModel::kMimeType)).toInt(&ok);
-  return ok ? row : -1;
-}
-
-int SearchSetView::dropTarget(const QDropEvent* event) const {
-  const QModelIndex at = indexAt(event->position().toPoint());
-  return at.isValid() ? at.row() : -1;
-}
-
-bool SearchSetView::dropAllowed(const QDropEvent* event) const {
-  const int from = draggedRow(event);
-  const int onto = dropTarget(event);
-  return from >= 0 && onto >= 0 && from != onto;
-}
-
-void SearchSetView::dropRows(const QDropEvent* event) {
-  if (moveRow) moveRow(draggedRow(event), dropTarget(event));
-}
+SearchSetView::SearchSetView(QWidget* parent) : GridRowView(SearchSetModel::kMimeType, parent) {}
 
 }  // namespace tml::gui

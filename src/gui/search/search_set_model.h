@@ -4,7 +4,7 @@
 #include <QTreeView>
 #include <functional>
 
-#include "library/row_move_view.h"
+#include "library/grid_row_view.h"
 #include "search/search_set_editor.h"
 
 namespace tml::gui {
@@ -34,22 +34,11 @@ class SearchSetModel : public QAbstractTableModel {
   search::SearchSetEditor& m_editor;
 };
 
-// The editor's list: whole rows, one selected at a time, and a row dragged
-// onto another moves to just before it.
-class SearchSetView : public RowMoveView {
+// The list's view (see GridRowView).
+class SearchSetView : public GridRowView {
   Q_OBJECT
  public:
   explicit SearchSetView(QWidget* parent);
-  // Carries out a drop of row `from` on row `onto`.
-  std::function<void(int from, int onto)> moveRow;
-
- protected:
-  bool dropAllowed(const QDropEvent* event) const override;
-  void dropRows(const QDropEvent* event) override;
-
- private:
-  int draggedRow(const QDropEvent* event) const;
-  int dropTarget(const QDropEvent* event) const;
 };
 
 }  // namespace tml::gui
