@@ -307,6 +307,20 @@ TEST_F(WorkerTest, EveryChapterLeftBlankComesWithItsReason) {
   std::filesystem::rename(lib.dir / "away.dat", lib.paths.libraryFile());
 }
 
+namespace {
+
+// Waits until the recorder has seen the status, or a long while has passed.
+bool waitForStatus(const Recorder& events, const std::string& text) {
+  for (int i = 0; i < 3000; ++i) {
+    const auto seen = events.statuses();
+    if (std::find(seen.begin(), seen.end(), text) != seen.end()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+}  // namespace
+
 TEST_F(WorkerTest, StoppedWorkerNeverReportsAgainAndOwnerJoinsIt) {
   std::mutex m;
   std::condition_variable cv;
@@ -325,6 +339,8 @@ TEST_F(WorkerTest, StoppedWorkerNeverReportsAgainAndOwnerJoinsIt) {
     std::unique_lock lock(m);
     ASSERT_TRUE(cv.wait_for(lock, 30s, [&] { return inSlow; }));
   }
+  // The page is asked for just before its status is reported.
+  ASSERT_TRUE(waitForStatus(events, "更新章节 第2章..."));
   EXPECT_FALSE(downloader->start(job(DownMode::Full)));  // one worker at a time
   auto stopped = downloader->stopdown();
   ASSERT_TRUE(stopped);
@@ -391,20 +407,6 @@ TEST_F(WorkerTest, EnddownIgnoresAStaleWorker) {
   EXPECT_FALSE(downloader->enddown(1));  // already stopped: the window was reset then
   EXPECT_FALSE(downloader->stopdown());
 }
-
-namespace {
-
-// Waits until the recorder has seen the status, or a long while has passed.
-bool waitForStatus(const Recorder& events, const std::string& text) {
-  for (int i = 0; i < 3000; ++i) {
-    const auto seen = events.statuses();
-    if (std::find(seen.begin(), seen.end(), text) != seen.end()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
-
-}  // namespace
 
 TEST_F(WorkerTest, AnotherProgramsDownloadLockMakesTheWorkerWaitOrGiveUp) {
   // Another program (its own lock object, as another process would have)
