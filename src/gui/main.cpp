@@ -7,6 +7,7 @@
 
 #include "app/autostart.h"
 #include "app/main_window.h"
+#include "app/qt_translations.h"
 #include "app/web_page.h"
 #include "fs/app_paths.h"
 #include "fs/process_tuning.h"
@@ -22,6 +23,8 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tomeloft"));
   QApplication::setApplicationDisplayName(QStringLiteral("墨舟阁"));
+  if (!tml::gui::loadQtTranslations(app))
+    std::fprintf(stderr, "tomeloft: Qt's Chinese translations are missing\n");
   // Hiding to the tray must not end the program.
   QApplication::setQuitOnLastWindowClosed(false);
 

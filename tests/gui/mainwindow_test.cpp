@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 #include "app/close_dialog.h"
 #include "app/global_hotkeys.h"
 #include "app/message_windows.h"
+#include "app/qt_translations.h"
 #include "app/tray_controller.h"
 #include "app/web_page.h"
 #include "library/bookshelf_controller.h"
@@ -53,6 +56,8 @@ class MainWindowTest : public QObject {
   void autostartEntryFollowsSetting();
   void aboutAddressOpensOnlyWebAddresses();
   void pageCommandLinksAreCaught();
+  // Last: the translation stays installed for the rest of the process.
+  void qtsOwnCaptionsAreChinese();
 };
 
 void MainWindowTest::toolbarFollowsTagsInEveryPane() {
@@ -459,6 +464,18 @@ void MainWindowTest::pageCommandLinksAreCaught() {
   QCOMPARE(commands.at(1).at(0).toString(), QStringLiteral("about:blank?[act/bookmark]"));
   // The page itself stayed.
   QCOMPARE(page->url(), QUrl(QStringLiteral("http://local.test/")));
+}
+
+void MainWindowTest::qtsOwnCaptionsAreChinese() {
+  QVERIFY(gui::loadQtTranslations(*QCoreApplication::instance()));
+  QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+  // The non-native file dialog the program shows on X11 without a desktop.
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  const auto buttons = dialog.findChildren<QDialogButtonBox*>();
+  QVERIFY(!buttons.isEmpty());
+  QCOMPARE(buttons.first()->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
 }
 
 TML_GUI_TEST_MAIN(MainWindowTest)
