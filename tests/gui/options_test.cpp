@@ -143,6 +143,8 @@ void OptionsTest::confirmStoresAppliesAndReopensWithTheSameValues() {
         t.control<QLineEdit>("proxyserver")->setText(QStringLiteral("127.0.0.1"));
         t.control<QLineEdit>("proxyport")->setText(QStringLiteral("1080"));
         t.control<QLineEdit>("proxypass")->setText(QStringLiteral("pw-Zq81"));
+        t.control<QSpinBox>("downthreads")->setValue(6);
+        t.control<QSpinBox>("downdelay")->setValue(1500);
         edited = t.dialog()->form();
         t.dialog()->confirmButton()->click();
         QVERIFY(!t.dialog()->isVisible());
@@ -161,6 +163,8 @@ void OptionsTest::confirmStoresAppliesAndReopensWithTheSameValues() {
       {settings::shadetype.entry, "4"},
       {settings::proxytype.entry, "0"},
       {settings::proxyport.entry, "1080"},
+      {settings::downthreads.entry, "6"},
+      {settings::downdelay.entry, "1500"},
       {settings::voicechoise.entry, "-1"}};  // no voices installed
   for (const auto& [entry, value] : stored) QCOMPARE(t.s().text(entry), std::string(value));
   // Written at once, the password only in its protected form.
@@ -186,6 +190,8 @@ void OptionsTest::confirmStoresAppliesAndReopensWithTheSameValues() {
         QCOMPARE(shown.captioncolor, edited.captioncolor);
         QCOMPARE(shown.shadetype, 4);
         QCOMPARE(shown.proxypass, std::string("pw-Zq81"));
+        QCOMPARE(shown.downthreads, 6);
+        QCOMPARE(shown.downdelay, 1500);
         QVERIFY(shown.closehide && shown.closenoqr && shown.showshade);
         QVERIFY(t.control<QLineEdit>("capkeyv")->isEnabled());
         QVERIFY(!t.control<QLineEdit>("showkeyv")->isEnabled());
@@ -206,6 +212,8 @@ void OptionsTest::resetShowsTheStoredValuesAndWritesNothing() {
         t.control<QLineEdit>("bosskeyv")->setText(QStringLiteral("F9"));
         t.control<QLineEdit>("proxyuser")->setText(QStringLiteral("someone"));
         t.box("showback")->setChecked(!stored.captionback);
+        t.control<QSpinBox>("downthreads")->setValue(stored.downthreads == 8 ? 1 : 8);
+        t.control<QSpinBox>("downdelay")->setValue(stored.downdelay + 700);
         t.dialog()->resetButton()->click();
         const options::OptionsForm shown = t.dialog()->form();
         QCOMPARE(shown.autoup, stored.autoup);
@@ -214,6 +222,8 @@ void OptionsTest::resetShowsTheStoredValuesAndWritesNothing() {
         QVERIFY(!t.control<QLineEdit>("bosskeyv")->isEnabled());
         QCOMPARE(shown.proxyuser, stored.proxyuser);
         QCOMPARE(shown.captionback, stored.captionback);
+        QCOMPARE(shown.downthreads, stored.downthreads);
+        QCOMPARE(shown.downdelay, stored.downdelay);
         QCOMPARE(t.dialog()->preview()->look().back, stored.captionback);  // the preview follows
         // Closing with the window's button throws the edits away too.
       }));
