@@ -101,8 +101,8 @@ OptionsDialog::OptionsDialog(FeatureShell& shell, VoiceList voices)
   layout->addLayout(buttons);
   resize(600, 440);
 
-  // Once, when the dialog is made: the voices and the fonts.
-  refreshVoices();
+  // The fonts once, when the dialog is made; the voices when it is first
+  // shown, since asking the speech engine would slow the program's start.
   fillFonts();
 }
 
@@ -383,6 +383,7 @@ void OptionsDialog::fillFonts() {
 }
 
 void OptionsDialog::refreshVoices() {
+  m_voicesListed = true;
   m_voicecom->clear();
   if (m_voiceList)
     for (const speech::Voice& v : m_voiceList()) m_voicecom->addItem(q(v.description));
@@ -394,6 +395,7 @@ OptionsDialog::Page OptionsDialog::currentPage() const { return static_cast<Page
 void OptionsDialog::choosePage(Page page) { m_pages->setCurrentRow(page); }
 
 void OptionsDialog::loadControls() {
+  if (!m_voicesListed) refreshVoices();
   setForm(options::showset(m_shell.settings(), form(), m_voicecom->count()));
 }
 

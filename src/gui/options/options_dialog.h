@@ -45,7 +45,8 @@ class OptionsDialog : public QDialog {
   // showset: every control from the stored values, the preview redrawn, the
   // page chosen; shown modally unless it is showing already.
   void showset(Page page);
-  // The same without showing ("重置").
+  // The same without showing ("重置"). The voice list is filled the first
+  // time.
   void loadControls();
   Page currentPage() const;
 
@@ -89,6 +90,7 @@ class OptionsDialog : public QDialog {
 
   FeatureShell& m_shell;
   VoiceList m_voiceList;
+  bool m_voicesListed = false;
 
   QListWidget* m_pages = nullptr;
   QStackedWidget* m_stack = nullptr;
