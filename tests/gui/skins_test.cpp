@@ -1,8 +1,11 @@
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QWebEngineView>
 #include <filesystem>
 
@@ -58,7 +61,8 @@ struct SkinSetup {
 void shot(QWidget* w, const QString& name) {
   const QByteArray dir = qgetenv("TML_SHOTS");
   if (dir.isEmpty()) return;
-  QApplication::processEvents();
+  // The web pages paint their pictures a little after they have loaded.
+  QTest::qWait(300);
   w->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/h6-") + name + QStringLiteral(".png"));
 }
 
@@ -81,10 +85,12 @@ void SkinsTest::shippedSkinsDrawTheChromeAroundTheFrame() {
     skins::Margins margins;  // top, bottom, left, right
     QColor frame;
     int elements;
+    QColor text;
+    QColor panel;  // the skin's darkest colour, under its light text
   };
   const Case cases[] = {
-      {"moye.skn", {26, 10, 10, 10}, QColor(0x5C, 0x6B, 0xC0), 2},
-      {"qingshan.skn", {24, 8, 8, 8}, QColor(0x2E, 0x7D, 0x32), 6},
+      {"moye.skn", {26, 10, 10, 10}, QColor(0x5C6BC0), 2, QColor(0xE0E0E0), QColor(0x263238)},
+      {"qingshan.skn", {24, 8, 8, 8}, QColor(0x2E7D32), 6, QColor(0xFFFFFF), QColor(0x1B5E20)},
   };
   for (const Case& c : cases) {
     SkinSetup t(c.file);
@@ -107,6 +113,26 @@ void SkinsTest::shippedSkinsDrawTheChromeAroundTheFrame() {
     // The chrome is drawn: the frame line has the frame colour.
     const QImage image = chrome->grab().toImage();
     QCOMPARE(image.pixelColor(chrome->frameRect().left(), chrome->frameRect().center().y()), c.frame);
+    // The title band: the text colour on the panel colour, the search box
+    // framed in the frame colour, the pane tabs flat in the frame colour and
+    // the chosen one inverted.
+    QCOMPARE(chrome->textColour(), c.text);
+    const QImage window = t.w().grab().toImage();
+    auto at = [&](QWidget* w, QPoint p) { return window.pixelColor(w->mapTo(&t.w(), p)); };
+    auto* titleRow = t.w().findChild<QWidget*>(QStringLiteral("titleRow"));
+    auto* title = t.w().findChild<QLabel*>(QStringLiteral("titlel"));
+    auto* skey = t.w().findChild<QLineEdit*>(QStringLiteral("skey"));
+    QCOMPARE(at(titleRow, {1, 1}), c.panel);
+    QCOMPARE(title->palette().color(QPalette::WindowText), c.text);
+    QCOMPARE(skey->palette().color(QPalette::Text), c.text);
+    QCOMPARE(at(skey, {0, skey->height() / 2}), c.frame);
+    QCOMPARE(at(skey, {4, 4}), c.panel);
+    t.w().tabButton(2)->setChecked(true);
+    QApplication::processEvents();
+    const QImage tabs = t.w().grab().toImage();
+    QCOMPARE(tabs.pixelColor(t.w().tabButton(1)->mapTo(&t.w(), QPoint(2, 2))), c.frame);
+    QCOMPARE(tabs.pixelColor(t.w().tabButton(2)->mapTo(&t.w(), QPoint(2, 2))), c.text);
+    QCOMPARE(t.w().tabButton(1)->palette().color(QPalette::ButtonText), c.text);
     shot(&t.w(), QStringLiteral("main-") + QString::fromLatin1(c.file).section(QLatin1Char('.'), 0, 0));
   }
 }
