@@ -9,6 +9,7 @@
 #include <QWebEngineView>
 #include <filesystem>
 
+#include "dev_server.h"
 #include "settings/settings_table.h"
 #include "skins/skin_chrome.h"
 #include "skins/skin_file.h"
@@ -17,6 +18,7 @@
 #include "skins/skins_install.h"
 #include "support/gui_fixture.h"
 #include "support/http_server.h"
+#include "support/temp_dir.h"
 
 using namespace tml;
 using skins::DragMode;
@@ -31,12 +33,15 @@ struct SkinSetup {
   test::GuiFixture f;
   gui::SkinFeatures skins;
 
-  explicit SkinSetup(const std::string& skin) {
+  // serviceUrl: the service the skin manager's gallery comes from.
+  explicit SkinSetup(const std::string& skin, const std::string& serviceUrl = {}) {
     const std::filesystem::path shipped = std::filesystem::path(TML_SOURCE_DIR) / "data/skeleton/skins";
     for (const auto& entry : std::filesystem::directory_iterator(shipped))
       std::filesystem::copy_file(entry.path(), f.folder().path() / "skins" / entry.path().filename());
     f.folder().write("config/set.ini",
                      "[mainset]\nfullscreen=0\nwidth=900\nheight=640\ndefaultskin=" + skin + "\n");
+    if (!serviceUrl.empty())
+      f.folder().write("config/install.ini", "[install]\nserviceurl=" + serviceUrl + "\n");
     // Installed before the window shows, as the program does.
     f.start(false);
     skins = gui::installSkins(f.window());
@@ -77,6 +82,7 @@ class SkinsTest : public QObject {
   void maximiseAndRestoreFollowTheButton();
   void localListUsesAndDeletesSkins();
   void galleryDownloadsInstallOnceAndKeepToTheSkinsFolder();
+  void devServerGalleryPageDownloadsAndUsesASkin();
 };
 
 void SkinsTest::shippedSkinsDrawTheChromeAroundTheFrame() {
@@ -319,6 +325,57 @@ void SkinsTest::galleryDownloadsInstallOnceAndKeepToTheSkinsFolder() {
   QVERIFY(!std::filesystem::exists(t.f.folder().path() / "skins/x.skn"));
   QCOMPARE(server.requestCount(), size_t(1));
   QCOMPARE(t.s().text(settings::defaultskin), std::string("dark.skn"));
+}
+
+void SkinsTest::devServerGalleryPageDownloadsAndUsesASkin() {
+  test::TempDir state;
+  devserver::DevServer server;
+  devserver::DevServerOptions o;
+  o.root = state / "srv";
+  o.port = 0;
+  o.books = 1;
+  o.chapters = 1;
+  std::string error;
+  QVERIFY2(server.start(o, &error), error.c_str());
+  SkinSetup t("moye.skn", server.serviceUrl());
+  gui::SkinManager* m = t.skins.manager;
+  const devserver::SkinGallery::Offer& offer = server.skins().offers().front();
+  QVERIFY(!std::filesystem::exists(t.f.folder().path() / "skins" / offer.file));
+
+  test::ModalResponder responder;
+  bool acted = false;
+  responder.onDialog = [&](QWidget* modal) {
+    if (modal != m || acted) return;
+    acted = true;
+    m->tabs()->setCurrentIndex(1);
+    // The gallery lists every offered skin with its preview.
+    int shown = -1;
+    const QString previews = QStringLiteral(
+        "Array.from(document.images).every(function (i) { return i.complete && i.naturalWidth > 0; }) ? "
+        "document.querySelectorAll('a.get').length : -1");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (m->galleryView()->page()->runJavaScript(previews, [&](const QVariant& v) { shown = v.toInt(); }),
+         shown == static_cast<int>(server.skins().offers().size())),
+        10000);
+    shot(m, QStringLiteral("skin-gallery"));
+    m->galleryView()->page()->runJavaScript(QStringLiteral("document.querySelector('a.get').click();"));
+    QTRY_COMPARE_WITH_TIMEOUT(t.s().text(settings::defaultskin), offer.file, 10000);
+    m->close();
+  };
+  t.w().command(gui::Command::skins)->trigger();
+  responder.onDialog = nullptr;
+  QVERIFY(acted);
+  QVERIFY(responder.messages.isEmpty());
+  // Downloaded into the skins folder, listed at the top with the gallery's
+  // name and preview, and in use.
+  QCOMPARE(t.f.folder().read("skins/" + offer.file), *server.skins().file(offer.file));
+  const std::string list = t.list();
+  QCOMPARE(list.find("[skinname/" + offer.file + "]"), list.find("[skinname/"));
+  QVERIFY(list.find(server.skins().fileUrl(offer.preview)) != std::string::npos);
+  QCOMPARE(t.stored("defaultskin"), offer.file);
+  QCOMPARE(t.chrome()->skinFile(),
+           QString::fromStdString((t.f.folder().path() / "skins" / offer.file).string()));
+  QVERIFY(skins::loadSkin(t.f.folder().path() / "skins" / offer.file).complete());
 }
 
 TML_GUI_TEST_MAIN(SkinsTest)
