@@ -376,6 +376,7 @@ void SkinsTest::devServerGalleryPageDownloadsAndUsesASkin() {
   QCOMPARE(t.chrome()->skinFile(),
            QString::fromStdString((t.f.folder().path() / "skins" / offer.file).string()));
   QVERIFY(skins::loadSkin(t.f.folder().path() / "skins" / offer.file).complete());
+  shot(&t.w(), QStringLiteral("main-") + QString::fromStdString(offer.file).section(QLatin1Char('.'), 0, 0));
 }
 
 TML_GUI_TEST_MAIN(SkinsTest)
