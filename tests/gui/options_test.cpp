@@ -20,6 +20,10 @@
 #include "options/options_install.h"
 #include "options/timer_dialog.h"
 #include "settings/settings_table.h"
+#include "speech/espeak_engine.h"
+#include "speech/null_sink.h"
+#include "speech/speech_controller.h"
+#include "speech/speech_install.h"
 #include "support/gui_fixture.h"
 #include "support/http_server.h"
 #include "support/proxy_process.h"
@@ -111,6 +115,7 @@ class OptionsTest : public QObject {
   void resetShowsTheStoredValuesAndWritesNothing();
   void hotKeyFieldsTakeKeyPressesOnly();
   void voiceListAndRateLabel();
+  void realSpeechVoicesAreListedChosenAndStored();
   void proxyTestGoesThroughTheFieldsAsTyped();
   void timerDialogRefusesZeroMinutesWithItsMessages();
   void reminderAndShutdownCountdownFollowTheConfirmedDialog();
@@ -143,6 +148,8 @@ void OptionsTest::confirmStoresAppliesAndReopensWithTheSameValues() {
         t.control<QLineEdit>("proxyserver")->setText(QStringLiteral("127.0.0.1"));
         t.control<QLineEdit>("proxyport")->setText(QStringLiteral("1080"));
         t.control<QLineEdit>("proxypass")->setText(QStringLiteral("pw-Zq81"));
+        t.control<QSpinBox>("downthreads")->setValue(6);
+        t.control<QSpinBox>("downdelay")->setValue(1500);
         edited = t.dialog()->form();
         t.dialog()->confirmButton()->click();
         QVERIFY(!t.dialog()->isVisible());
@@ -161,6 +168,8 @@ void OptionsTest::confirmStoresAppliesAndReopensWithTheSameValues() {
       {settings::shadetype.entry, "4"},
       {settings::proxytype.entry, "0"},
       {settings::proxyport.entry, "1080"},
+      {settings::downthreads.entry, "6"},
+      {settings::downdelay.entry, "1500"},
       {settings::voicechoise.entry, "-1"}};  // no voices installed
   for (const auto& [entry, value] : stored) QCOMPARE(t.s().text(entry), std::string(value));
   // Written at once, the password only in its protected form.
@@ -186,6 +195,8 @@ void OptionsTest::confirmStoresAppliesAndReopensWithTheSameValues() {
         QCOMPARE(shown.captioncolor, edited.captioncolor);
         QCOMPARE(shown.shadetype, 4);
         QCOMPARE(shown.proxypass, std::string("pw-Zq81"));
+        QCOMPARE(shown.downthreads, 6);
+        QCOMPARE(shown.downdelay, 1500);
         QVERIFY(shown.closehide && shown.closenoqr && shown.showshade);
         QVERIFY(t.control<QLineEdit>("capkeyv")->isEnabled());
         QVERIFY(!t.control<QLineEdit>("showkeyv")->isEnabled());
@@ -206,6 +217,8 @@ void OptionsTest::resetShowsTheStoredValuesAndWritesNothing() {
         t.control<QLineEdit>("bosskeyv")->setText(QStringLiteral("F9"));
         t.control<QLineEdit>("proxyuser")->setText(QStringLiteral("someone"));
         t.box("showback")->setChecked(!stored.captionback);
+        t.control<QSpinBox>("downthreads")->setValue(stored.downthreads == 8 ? 1 : 8);
+        t.control<QSpinBox>("downdelay")->setValue(stored.downdelay + 700);
         t.dialog()->resetButton()->click();
         const options::OptionsForm shown = t.dialog()->form();
         QCOMPARE(shown.autoup, stored.autoup);
@@ -214,6 +227,8 @@ void OptionsTest::resetShowsTheStoredValuesAndWritesNothing() {
         QVERIFY(!t.control<QLineEdit>("bosskeyv")->isEnabled());
         QCOMPARE(shown.proxyuser, stored.proxyuser);
         QCOMPARE(shown.captionback, stored.captionback);
+        QCOMPARE(shown.downthreads, stored.downthreads);
+        QCOMPARE(shown.downdelay, stored.downdelay);
         QCOMPARE(t.dialog()->preview()->look().back, stored.captionback);  // the preview follows
         // Closing with the window's button throws the edits away too.
       }));
@@ -249,6 +264,9 @@ void OptionsTest::hotKeyFieldsTakeKeyPressesOnly() {
 void OptionsTest::voiceListAndRateLabel() {
   OptionsSetup t({{"cmn", "Chinese (Mandarin)"}, {"en", "English"}});
   auto* voices = t.control<QComboBox>("voicecom");
+  // Listed when the dialog is first filled, not when the window starts.
+  QCOMPARE(voices->count(), 0);
+  t.dialog()->loadControls();
   QCOMPARE(voices->count(), 2);
   QCOMPARE(voices->currentIndex(), 0);
   auto* rate = t.control<QSlider>("voicerate");
@@ -271,6 +289,54 @@ void OptionsTest::voiceListAndRateLabel() {
   QVERIFY(t.whileOpen(
       responder, [&] { t.dialog()->showset(OptionsDialog::Speech); },
       [&](QWidget*) { QCOMPARE(voices->currentIndex(), 1); }));
+}
+
+void OptionsTest::realSpeechVoicesAreListedChosenAndStored() {
+  // The dialog asks the speech feature, which asks espeak-ng without
+  // starting an engine.
+  test::GuiFixture f;
+  f.start();
+  speech::SteadyPlaybackClock clock;
+  gui::speech::SpeechSetup speechSetup;
+  speechSetup.makeSink = [&clock] { return std::make_unique<speech::NullSink>(clock); };
+  gui::speech::SpeechController* speech =
+      gui::installSpeech(f.window(), f.window().panes().bookshelf, f.window().panes().chapters, speechSetup);
+  gui::OptionsSetup setup;
+  setup.voices = [speech] { return speech->installedVoices(); };
+  OptionsDialog* dialog = gui::installOptions(f.window(), setup).dialog;
+  auto* voices = dialog->findChild<QComboBox*>(QStringLiteral("voicecom"));
+
+  const std::vector<speech::Voice> installed = speech::EspeakEngine::installedVoices();
+  QVERIFY2(installed.size() > 2, "espeak-ng with its voice data is needed (scripts/install-deps)");
+  QVERIFY(!speech->session());
+  test::ModalResponder responder;
+  bool opened = false;
+  responder.onDialog = [&](QWidget* modal) {
+    if (modal != dialog || opened) return;
+    opened = true;
+    QCOMPARE(dialog->currentPage(), OptionsDialog::Speech);
+    QCOMPARE(voices->count(), static_cast<int>(installed.size()));
+    for (int i = 0; i < voices->count(); ++i)
+      QCOMPARE(voices->itemText(i), QString::fromStdString(installed[static_cast<size_t>(i)].description));
+    QVERIFY2(voices->itemText(0).contains(QStringLiteral("cmn")), qPrintable(voices->itemText(0)));
+    // "刷新" fills the list anew and selects the first voice.
+    voices->setCurrentIndex(2);
+    voices->clear();
+    dialog->findChild<QPushButton*>(QStringLiteral("voicereb"))->click();
+    QCOMPARE(voices->count(), static_cast<int>(installed.size()));
+    QCOMPARE(voices->currentIndex(), 0);
+    shot(dialog, QStringLiteral("options-speech"));
+    voices->setCurrentIndex(2);
+    dialog->confirmButton()->click();
+  };
+  f.window().provide(gui::Command::speechSettings, dialog,
+                     [dialog] { dialog->showset(OptionsDialog::Speech); });
+  f.window().command(gui::Command::speechSettings)->trigger();
+  responder.onDialog = nullptr;
+  QVERIFY(opened);
+  QVERIFY(!speech->session());  // listing voices started no engine
+  // Stored as the list position, which selects the same voice in the engine.
+  QCOMPARE(f.window().settings().text(settings::voicechoise), std::string("2"));
 }
 
 void OptionsTest::proxyTestGoesThroughTheFieldsAsTyped() {

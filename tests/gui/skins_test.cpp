@@ -1,11 +1,15 @@
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QWebEngineView>
 #include <filesystem>
 
+#include "dev_server.h"
 #include "settings/settings_table.h"
 #include "skins/skin_chrome.h"
 #include "skins/skin_file.h"
@@ -14,6 +18,7 @@
 #include "skins/skins_install.h"
 #include "support/gui_fixture.h"
 #include "support/http_server.h"
+#include "support/temp_dir.h"
 
 using namespace tml;
 using skins::DragMode;
@@ -28,12 +33,15 @@ struct SkinSetup {
   test::GuiFixture f;
   gui::SkinFeatures skins;
 
-  explicit SkinSetup(const std::string& skin) {
+  // serviceUrl: the service the skin manager's gallery comes from.
+  explicit SkinSetup(const std::string& skin, const std::string& serviceUrl = {}) {
     const std::filesystem::path shipped = std::filesystem::path(TML_SOURCE_DIR) / "data/skeleton/skins";
     for (const auto& entry : std::filesystem::directory_iterator(shipped))
       std::filesystem::copy_file(entry.path(), f.folder().path() / "skins" / entry.path().filename());
     f.folder().write("config/set.ini",
                      "[mainset]\nfullscreen=0\nwidth=900\nheight=640\ndefaultskin=" + skin + "\n");
+    if (!serviceUrl.empty())
+      f.folder().write("config/install.ini", "[install]\nserviceurl=" + serviceUrl + "\n");
     // Installed before the window shows, as the program does.
     f.start(false);
     skins = gui::installSkins(f.window());
@@ -58,7 +66,8 @@ struct SkinSetup {
 void shot(QWidget* w, const QString& name) {
   const QByteArray dir = qgetenv("TML_SHOTS");
   if (dir.isEmpty()) return;
-  QApplication::processEvents();
+  // The web pages paint their pictures a little after they have loaded.
+  QTest::qWait(300);
   w->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/h6-") + name + QStringLiteral(".png"));
 }
 
@@ -73,6 +82,7 @@ class SkinsTest : public QObject {
   void maximiseAndRestoreFollowTheButton();
   void localListUsesAndDeletesSkins();
   void galleryDownloadsInstallOnceAndKeepToTheSkinsFolder();
+  void devServerGalleryPageDownloadsAndUsesASkin();
 };
 
 void SkinsTest::shippedSkinsDrawTheChromeAroundTheFrame() {
@@ -81,10 +91,12 @@ void SkinsTest::shippedSkinsDrawTheChromeAroundTheFrame() {
     skins::Margins margins;  // top, bottom, left, right
     QColor frame;
     int elements;
+    QColor text;
+    QColor panel;  // the skin's darkest colour, under its light text
   };
   const Case cases[] = {
-      {"moye.skn", {26, 10, 10, 10}, QColor(0x5C, 0x6B, 0xC0), 2},
-      {"qingshan.skn", {24, 8, 8, 8}, QColor(0x2E, 0x7D, 0x32), 6},
+      {"moye.skn", {26, 10, 10, 10}, QColor(0x5C6BC0), 2, QColor(0xE0E0E0), QColor(0x263238)},
+      {"qingshan.skn", {24, 8, 8, 8}, QColor(0x2E7D32), 6, QColor(0xFFFFFF), QColor(0x1B5E20)},
   };
   for (const Case& c : cases) {
     SkinSetup t(c.file);
@@ -107,6 +119,26 @@ void SkinsTest::shippedSkinsDrawTheChromeAroundTheFrame() {
     // The chrome is drawn: the frame line has the frame colour.
     const QImage image = chrome->grab().toImage();
     QCOMPARE(image.pixelColor(chrome->frameRect().left(), chrome->frameRect().center().y()), c.frame);
+    // The title band: the text colour on the panel colour, the search box
+    // framed in the frame colour, the pane tabs flat in the frame colour and
+    // the chosen one inverted.
+    QCOMPARE(chrome->textColour(), c.text);
+    const QImage window = t.w().grab().toImage();
+    auto at = [&](QWidget* w, QPoint p) { return window.pixelColor(w->mapTo(&t.w(), p)); };
+    auto* titleRow = t.w().findChild<QWidget*>(QStringLiteral("titleRow"));
+    auto* title = t.w().findChild<QLabel*>(QStringLiteral("titlel"));
+    auto* skey = t.w().findChild<QLineEdit*>(QStringLiteral("skey"));
+    QCOMPARE(at(titleRow, {1, 1}), c.panel);
+    QCOMPARE(title->palette().color(QPalette::WindowText), c.text);
+    QCOMPARE(skey->palette().color(QPalette::Text), c.text);
+    QCOMPARE(at(skey, {0, skey->height() / 2}), c.frame);
+    QCOMPARE(at(skey, {4, 4}), c.panel);
+    t.w().tabButton(2)->setChecked(true);
+    QApplication::processEvents();
+    const QImage tabs = t.w().grab().toImage();
+    QCOMPARE(tabs.pixelColor(t.w().tabButton(1)->mapTo(&t.w(), QPoint(2, 2))), c.frame);
+    QCOMPARE(tabs.pixelColor(t.w().tabButton(2)->mapTo(&t.w(), QPoint(2, 2))), c.text);
+    QCOMPARE(t.w().tabButton(1)->palette().color(QPalette::ButtonText), c.text);
     shot(&t.w(), QStringLiteral("main-") + QString::fromLatin1(c.file).section(QLatin1Char('.'), 0, 0));
   }
 }
@@ -293,6 +325,58 @@ void SkinsTest::galleryDownloadsInstallOnceAndKeepToTheSkinsFolder() {
   QVERIFY(!std::filesystem::exists(t.f.folder().path() / "skins/x.skn"));
   QCOMPARE(server.requestCount(), size_t(1));
   QCOMPARE(t.s().text(settings::defaultskin), std::string("dark.skn"));
+}
+
+void SkinsTest::devServerGalleryPageDownloadsAndUsesASkin() {
+  test::TempDir state;
+  devserver::DevServer server;
+  devserver::DevServerOptions o;
+  o.root = state / "srv";
+  o.port = 0;
+  o.books = 1;
+  o.chapters = 1;
+  std::string error;
+  QVERIFY2(server.start(o, &error), error.c_str());
+  SkinSetup t("moye.skn", server.serviceUrl());
+  gui::SkinManager* m = t.skins.manager;
+  const devserver::SkinGallery::Offer& offer = server.skins().offers().front();
+  QVERIFY(!std::filesystem::exists(t.f.folder().path() / "skins" / offer.file));
+
+  test::ModalResponder responder;
+  bool acted = false;
+  responder.onDialog = [&](QWidget* modal) {
+    if (modal != m || acted) return;
+    acted = true;
+    m->tabs()->setCurrentIndex(1);
+    // The gallery lists every offered skin with its preview.
+    int shown = -1;
+    const QString previews = QStringLiteral(
+        "Array.from(document.images).every(function (i) { return i.complete && i.naturalWidth > 0; }) ? "
+        "document.querySelectorAll('a.get').length : -1");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (m->galleryView()->page()->runJavaScript(previews, [&](const QVariant& v) { shown = v.toInt(); }),
+         shown == static_cast<int>(server.skins().offers().size())),
+        10000);
+    shot(m, QStringLiteral("skin-gallery"));
+    m->galleryView()->page()->runJavaScript(QStringLiteral("document.querySelector('a.get').click();"));
+    QTRY_COMPARE_WITH_TIMEOUT(t.s().text(settings::defaultskin), offer.file, 10000);
+    m->close();
+  };
+  t.w().command(gui::Command::skins)->trigger();
+  responder.onDialog = nullptr;
+  QVERIFY(acted);
+  QVERIFY(responder.messages.isEmpty());
+  // Downloaded into the skins folder, listed at the top with the gallery's
+  // name and preview, and in use.
+  QCOMPARE(t.f.folder().read("skins/" + offer.file), *server.skins().file(offer.file));
+  const std::string list = t.list();
+  QCOMPARE(list.find("[skinname/" + offer.file + "]"), list.find("[skinname/"));
+  QVERIFY(list.find(server.skins().fileUrl(offer.preview)) != std::string::npos);
+  QCOMPARE(t.stored("defaultskin"), offer.file);
+  QCOMPARE(t.chrome()->skinFile(),
+           QString::fromStdString((t.f.folder().path() / "skins" / offer.file).string()));
+  QVERIFY(skins::loadSkin(t.f.folder().path() / "skins" / offer.file).complete());
+  shot(&t.w(), QStringLiteral("main-") + QString::fromStdString(offer.file).section(QLatin1Char('.'), 0, 0));
 }
 
 TML_GUI_TEST_MAIN(SkinsTest)

@@ -130,6 +130,7 @@ bool DevServer::start(const DevServerOptions& options, std::string* error) {
   m_sites = std::make_unique<DevSites>(port, options.books, options.chapters);
   m_service = std::make_unique<Service>(options.root, *m_sites, options.packVersion);
   m_portal = std::make_unique<Portal>(*m_sites);
+  m_skins = std::make_unique<SkinGallery>(*m_sites);
   m_accounts = std::make_unique<Accounts>(options.root);
   if (!m_service->preparePack(error)) {
     m_servers.clear();
@@ -158,6 +159,7 @@ bool DevServer::start(const DevServerOptions& options, std::string* error) {
   }
   m_service->install(*m_servers[0]);
   m_portal->install(*m_servers[0]);
+  m_skins->install(*m_servers[0]);
   if (!options.updates.empty()) {
     m_updates = std::make_unique<Updates>(options.updates, serviceUrl(), options.updatesDelayMs);
     m_updates->install(*m_servers[0]);

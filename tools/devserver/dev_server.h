@@ -12,6 +12,7 @@
 #include "portal.h"
 #include "service.h"
 #include "sites.h"
+#include "skin_gallery.h"
 #include "updates.h"
 
 namespace httplib {
@@ -79,6 +80,7 @@ class DevServer {
   const DevSites& sites() const { return *m_sites; }
   const Service& service() const { return *m_service; }
   Accounts& accounts() { return *m_accounts; }
+  const SkinGallery& skins() const { return *m_skins; }
   std::string serviceUrl() const { return m_sites->baseUrl(SiteKind::gbk); }
 
  private:
@@ -89,6 +91,7 @@ class DevServer {
   std::unique_ptr<DevSites> m_sites;
   std::unique_ptr<Service> m_service;
   std::unique_ptr<Portal> m_portal;
+  std::unique_ptr<SkinGallery> m_skins;
   std::unique_ptr<Accounts> m_accounts;
   std::unique_ptr<ChapterHold> m_hold;
   std::unique_ptr<Updates> m_updates;

@@ -67,6 +67,8 @@ OptionsForm showset(const SettingsTable& t, const OptionsForm& current, int voic
   f.proxyport = t.get(proxyport);
   f.proxyuser = t.get(proxyuser);
   f.proxypass = t.get(proxypass);
+  readNumber(t, downthreads, f.downthreads);
+  readNumber(t, downdelay, f.downdelay);
   return f;
 }
 
@@ -128,6 +130,8 @@ void confirmOptions(const OptionsForm& f, SettingsTable& t, OptionsApplier& appl
   t.set(proxyport, f.proxyport);
   t.set(proxyuser, f.proxyuser);
   t.set(proxypass, f.proxypass);
+  t.set(downthreads, std::clamp(f.downthreads, downthreads.min, downthreads.max));
+  t.set(downdelay, std::clamp(f.downdelay, downdelay.min, downdelay.max));
 
   // Whatever the window changes while applying (a control's change event
   // that stores its value) must not reach the file before writeset.

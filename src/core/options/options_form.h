@@ -42,6 +42,9 @@ struct OptionsForm {
   bool useproxy = false;
   int proxytype = 1;  // 0 "SOCKS5代理", 1 "HTTP代理"
   std::string proxyserver, proxyport, proxyuser, proxypass;
+  // "下载"
+  int downthreads = 3;  // 1–8
+  int downdelay = 0;    // 0–60000 ms
 };
 
 // The three hot keys' defaults, as stored and as the dialog compares them.

@@ -86,6 +86,12 @@ int espeakWordsPerMinute(int rate) {
   return std::clamp(static_cast<int>(std::lround(wpm)), espeakRATE_MINIMUM, espeakRATE_MAXIMUM);
 }
 
+std::vector<Voice> EspeakEngine::installedVoices() {
+  std::lock_guard lock(espeakLock());
+  if (!initialiseEspeak()) return {};
+  return listVoices();
+}
+
 std::unique_ptr<EspeakEngine> EspeakEngine::create(AudioSink& sink, std::string* error) {
   std::vector<Voice> voices;
   AudioFormat format;

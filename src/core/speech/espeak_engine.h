@@ -37,6 +37,11 @@ class EspeakEngine : public SpeechEngine {
   // Null, with the reason in *error, when espeak-ng cannot start (no data
   // files) or the sink refuses the format. The sink must outlive the engine.
   static std::unique_ptr<EspeakEngine> create(AudioSink& sink, std::string* error = nullptr);
+  // The voices an engine would offer, in the same order (so a stored list
+  // position selects the same voice), without opening audio or starting
+  // threads. Empty when espeak-ng cannot start or has no voices, as the
+  // options page shows it.
+  static std::vector<Voice> installedVoices();
   ~EspeakEngine() override;
 
   void setEvents(SpeechEngineEvents* events) override;

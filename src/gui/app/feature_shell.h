@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -149,6 +150,13 @@ class FeatureShell {
   virtual QLabel* noticeLabel() = 0;                   // bottom bar's notice line, account
   // Shows an address in the embedded browser (the rankings pages), account.
   virtual void showPage(const QString& address) = 0;
+  // The title band's look from the skin, skins: the title, the search box
+  // and the pane tabs in the text colour on the panel colour, the tabs flat
+  // in the frame colour. An invalid text colour gives the plain look back.
+  struct ChromeLook {
+    QColor text, frame, panel;
+  };
+  virtual void setChromeLook(const ChromeLook& look) = 0;
 };
 
 }  // namespace tml::gui

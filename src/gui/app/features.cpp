@@ -36,7 +36,9 @@ void installFeatures(MainWindow& window) {
                            },
                            [account] { account->loginFailed(); }});
   installEditing(window, *panes.chapters, *panes.bookshelf, reader.reader);
-  const OptionsFeatures options = installOptions(window);
+  OptionsSetup optionsSetup;
+  optionsSetup.voices = [speech] { return speech->installedVoices(); };
+  const OptionsFeatures options = installOptions(window, std::move(optionsSetup));
   // "朗读配置" and the caption's settings button open their pages of the
   // options dialog; options confirmed there are applied to the caption.
   OptionsDialog* dialog = options.dialog;

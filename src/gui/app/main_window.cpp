@@ -101,6 +101,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
 QWidget* MainWindow::buildTitleRow() {
   auto* row = new QWidget(this);
   row->setObjectName(QStringLiteral("titleRow"));
+  m_titleRow = row;
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(6, 4, 6, 4);
   auto* icon = new QLabel(row);
@@ -138,6 +139,8 @@ QWidget* MainWindow::buildTitleRow() {
 
 QWidget* MainWindow::buildTabRow() {
   auto* row = new QWidget(this);
+  row->setObjectName(QStringLiteral("tabRow"));
+  m_tabRow = row;
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(6, 0, 6, 0);
   layout->setSpacing(2);
@@ -261,6 +264,32 @@ QAction* MainWindow::command(Command c) const { return m_commands->get(c); }
 QString MainWindow::searchKey() const { return m_skey->text(); }
 
 void MainWindow::setTitleText(const QString& text) { m_titlel->setText(text); }
+
+void MainWindow::setChromeLook(const ChromeLook& look) {
+  if (!look.text.isValid()) {
+    m_titleRow->setStyleSheet(QString());
+    m_tabRow->setStyleSheet(QString());
+    return;
+  }
+  // The band is painted by its own style so the text colour never lands on
+  // the light panels of the lists and the reader below it.
+  const QString text = look.text.name(), frame = look.frame.name(), panel = look.panel.name();
+  for (QWidget* row : {m_titleRow, m_tabRow}) row->setAttribute(Qt::WA_StyledBackground, true);
+  m_titleRow->setStyleSheet(
+      QStringLiteral(
+          "#titleRow { background: %1; }"
+          "#titleRow QLabel { color: %2; }"
+          "#titleRow QLineEdit { color: %2; background: %1; border: 1px solid %3;"
+          " padding: 2px; selection-background-color: %3; }"
+          "#titleRow QToolButton { color: %2; background: transparent; border: none; padding: 2px; }"
+          "#titleRow QToolButton:hover { background: %3; }")
+          .arg(panel, text, frame));
+  m_tabRow->setStyleSheet(
+      QStringLiteral("#tabRow { background: %1; }"
+                     "#tabRow QToolButton { color: %2; background: %3; border: none; padding: 4px 10px; }"
+                     "#tabRow QToolButton:checked { color: %1; background: %2; font-weight: bold; }")
+          .arg(panel, text, frame));
+}
 
 void MainWindow::setStatusText(int field, const QString& text) {
   if (auto* label = m_statusFields.value(field)) label->setText(text);

@@ -93,6 +93,7 @@ class MainWindow : public QMainWindow, public FeatureShell {
   void registerDialog(DialogSlot slot, QWidget* dialog) override;
   QString searchKey() const override;
   void setTitleText(const QString& text) override;
+  void setChromeLook(const ChromeLook& look) override;
   QSlider* volumeSlider() override { return m_voicevolume; }
   QLabel* speechStatusLabel() override { return m_nowreadxx; }
   QTreeView* rankingsView() override { return m_toptree; }
@@ -177,6 +178,8 @@ class MainWindow : public QMainWindow, public FeatureShell {
 
   ShellEvents* m_events = nullptr;
   CommandTable* m_commands = nullptr;
+  QWidget* m_titleRow = nullptr;
+  QWidget* m_tabRow = nullptr;
   QLabel* m_titlel = nullptr;
   QLineEdit* m_skey = nullptr;
   std::array<QToolButton*, 4> m_tabs{};

@@ -72,7 +72,8 @@ OptionsDialog::OptionsDialog(FeatureShell& shell, VoiceList voices)
   m_stack = new QStackedWidget(this);
   const std::pair<const char*, QWidget*> pages[] = {{"基础", buildBasicPage()},   {"热键", buildHotKeyPage()},
                                                     {"阅读", buildReadingPage()}, {"朗读", buildSpeechPage()},
-                                                    {"字幕", buildCaptionPage()}, {"代理", buildProxyPage()}};
+                                                    {"字幕", buildCaptionPage()}, {"代理", buildProxyPage()},
+                                                    {"下载", buildDownloadPage()}};
   for (const auto& [title, page] : pages) {
     m_pages->addItem(QString::fromUtf8(title));
     m_stack->addWidget(page);
@@ -100,8 +101,8 @@ OptionsDialog::OptionsDialog(FeatureShell& shell, VoiceList voices)
   layout->addLayout(buttons);
   resize(600, 440);
 
-  // Once, when the dialog is made: the voices and the fonts.
-  refreshVoices();
+  // The fonts once, when the dialog is made; the voices when it is first
+  // shown, since asking the speech engine would slow the program's start.
   fillFonts();
 }
 
@@ -354,6 +355,27 @@ QWidget* OptionsDialog::buildProxyPage() {
   return page;
 }
 
+QWidget* OptionsDialog::buildDownloadPage() {
+  auto* page = new QWidget(this);
+  m_downthreads = new QSpinBox(page);
+  m_downthreads->setObjectName(QStringLiteral("downthreads"));
+  m_downthreads->setRange(settings::downthreads.min, settings::downthreads.max);
+  m_downdelay = new QSpinBox(page);
+  m_downdelay->setObjectName(QStringLiteral("downdelay"));
+  m_downdelay->setRange(settings::downdelay.min, settings::downdelay.max);
+  m_downdelay->setSingleStep(100);
+  m_downdelay->setSuffix(QStringLiteral(" 毫秒"));
+  auto* form = new QFormLayout;
+  form->addRow(QStringLiteral("同时下载章节数"), m_downthreads);
+  form->addRow(QString(), note("同一本小说同时请求的章节页数，网站限制访问时\n请调低。", page));
+  form->addRow(QStringLiteral("同一网站请求间隔"), m_downdelay);
+  form->addRow(QString(), note("对同一网站相邻两次请求之间至少等待的时间，\n0 为不等待。", page));
+  auto* layout = new QVBoxLayout(page);
+  layout->addLayout(form);
+  layout->addStretch(1);
+  return page;
+}
+
 void OptionsDialog::fillFonts() {
   // Vertical variants ("@" names) are not offered; the preview makes them.
   for (const QString& family : QFontDatabase::families())
@@ -361,6 +383,7 @@ void OptionsDialog::fillFonts() {
 }
 
 void OptionsDialog::refreshVoices() {
+  m_voicesListed = true;
   m_voicecom->clear();
   if (m_voiceList)
     for (const speech::Voice& v : m_voiceList()) m_voicecom->addItem(q(v.description));
@@ -372,6 +395,7 @@ OptionsDialog::Page OptionsDialog::currentPage() const { return static_cast<Page
 void OptionsDialog::choosePage(Page page) { m_pages->setCurrentRow(page); }
 
 void OptionsDialog::loadControls() {
+  if (!m_voicesListed) refreshVoices();
   setForm(options::showset(m_shell.settings(), form(), m_voicecom->count()));
 }
 
@@ -422,6 +446,8 @@ options::OptionsForm OptionsDialog::form() const {
   f.proxyport = m_proxyport->text().toStdString();
   f.proxyuser = m_proxyuser->text().toStdString();
   f.proxypass = m_proxypass->text().toStdString();
+  f.downthreads = m_downthreads->value();
+  f.downdelay = m_downdelay->value();
   return f;
 }
 
@@ -465,6 +491,8 @@ void OptionsDialog::setForm(const options::OptionsForm& f) {
   m_proxyport->setText(q(f.proxyport));
   m_proxyuser->setText(q(f.proxyuser));
   m_proxypass->setText(q(f.proxypass));
+  m_downthreads->setValue(f.downthreads);
+  m_downdelay->setValue(f.downdelay);
   setdem();
 }
 

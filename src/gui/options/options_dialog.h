@@ -29,13 +29,13 @@ class CaptionPreview;
 class FeatureShell;
 class HotKeyEdit;
 
-// The options dialog ("选项配置"): six pages over the options table.
+// The options dialog ("选项配置"): seven pages over the options table.
 // Nothing takes effect while it is open; "确认" stores, applies and writes
 // everything at once, "重置" shows the stored values again.
 class OptionsDialog : public QDialog {
   Q_OBJECT
  public:
-  enum Page { Basic, HotKeys, Reading, Speech, Caption, Proxy, PageCount };
+  enum Page { Basic, HotKeys, Reading, Speech, Caption, Proxy, Download, PageCount };
 
   // The speech engine's installed voices; none when there is no engine.
   using VoiceList = std::function<std::vector<speech::Voice>()>;
@@ -45,7 +45,8 @@ class OptionsDialog : public QDialog {
   // showset: every control from the stored values, the preview redrawn, the
   // page chosen; shown modally unless it is showing already.
   void showset(Page page);
-  // The same without showing ("重置").
+  // The same without showing ("重置"). The voice list is filled the first
+  // time.
   void loadControls();
   Page currentPage() const;
 
@@ -81,6 +82,7 @@ class OptionsDialog : public QDialog {
   QWidget* buildSpeechPage();
   QWidget* buildCaptionPage();
   QWidget* buildProxyPage();
+  QWidget* buildDownloadPage();
   HotKeyGroup hotKeyGroup(QWidget* page, const QString& title, const QString& presetCaption,
                           const QString& name, QVBoxLayout* into);
   QCheckBox* flag(QWidget* page, const char* name, const QString& caption);
@@ -88,6 +90,7 @@ class OptionsDialog : public QDialog {
 
   FeatureShell& m_shell;
   VoiceList m_voiceList;
+  bool m_voicesListed = false;
 
   QListWidget* m_pages = nullptr;
   QStackedWidget* m_stack = nullptr;
@@ -121,6 +124,8 @@ class OptionsDialog : public QDialog {
   QComboBox* m_proxytype = nullptr;
   QLineEdit *m_proxyserver = nullptr, *m_proxyport = nullptr, *m_proxyuser = nullptr, *m_proxypass = nullptr;
   QPushButton* m_proxyTest = nullptr;
+  // "下载"
+  QSpinBox *m_downthreads = nullptr, *m_downdelay = nullptr;
 };
 
 }  // namespace tml::gui

@@ -15,6 +15,7 @@
 #include "app/feature_shell.h"
 #include "fs/app_paths.h"
 #include "settings/settings_table.h"
+#include "skins/chrome_colours.h"
 #include "skins/window_options.h"
 
 namespace tml::gui {
@@ -164,6 +165,8 @@ void SkinChrome::loadSkin(const QString& file) {
     m_textColour = toQColor(load.skin.main->textColour);
     m_frameColour = toQColor(load.skin.main->frameColour);
   }
+  if (const auto colours = skins::chromeColours(load.skin))
+    m_shell.setChromeLook({toQColor(colours->text), toQColor(colours->frame), toQColor(colours->panel)});
   auto picture = [&path](const skins::PictureRange& range) {
     QPixmap pm;
     if (auto bytes = skins::readPicture(path, range))

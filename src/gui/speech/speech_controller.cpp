@@ -50,6 +50,10 @@ SpeechController::~SpeechController() {
 
 SpeechState SpeechController::state() const { return m_session ? m_session->state() : SpeechState::Stop; }
 
+std::vector<tml::speech::Voice> SpeechController::installedVoices() const {
+  return m_engine ? m_engine->voices() : tml::speech::EspeakEngine::installedVoices();
+}
+
 bool SpeechController::ensureSession() {
   if (m_session) return true;
   library::LibraryDb* db = m_shell.db();

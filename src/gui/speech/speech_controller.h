@@ -46,6 +46,10 @@ class SpeechController : public QObject,
   tml::speech::SpeechState state() const;
   // Null until the first reading request.
   const tml::speech::SpeechSession* session() const { return m_session.get(); }
+  // The engine's voices, in the order the voice setting counts them; asked
+  // of espeak-ng directly while no engine runs, so listing them does not
+  // start one.
+  std::vector<tml::speech::Voice> installedVoices() const;
 
  private:
   bool ensureSession();

@@ -64,6 +64,8 @@ TEST_F(OptionsTest, ConfirmStoresAppliesSetsTheCloseDialogThenWrites) {
   form.sscount = 99;
   form.captionsize = -3;
   form.proxypass = "s3cret";
+  form.downthreads = 12;
+  form.downdelay = 250;
   RecordingApplier applier(m_table, file());
   confirmOptions(form, m_table, applier, true);
 
@@ -93,6 +95,8 @@ TEST_F(OptionsTest, ConfirmStoresAppliesSetsTheCloseDialogThenWrites) {
       {settings::Set::lockcap, "1"},
       {settings::Set::proxypass, "s3cret"},
       {settings::Set::proxytype, "1"},
+      {settings::Set::downthreads, "8"},
+      {settings::Set::downdelay, "250"},
       // Written by writeset with the rest: the value set while applying was
       // kept in memory but not written on its own.
       {settings::Set::voicevolume, "7"},
@@ -108,7 +112,10 @@ TEST_F(OptionsTest, ShowsetAndResetShowTheStoredValues) {
   m_table.setText(settings::voicerate, "fast");
   m_table.setText(settings::shadetype, "4");
   m_table.setText(settings::captioncolor, "#00ff00");
+  m_table.setText(settings::downthreads, "5");
+  m_table.setText(settings::downdelay, "soon");
   OptionsForm before;
+  before.downdelay = 40;
   before.voiceIndex = 1;
   before.voiceRate = 6;
   before.capkey = {true, "Ctrl+Q"};
@@ -121,6 +128,8 @@ TEST_F(OptionsTest, ShowsetAndResetShowTheStoredValues) {
   EXPECT_EQ(shown.voiceRate, 6);            // not a number: the slider stays
   EXPECT_EQ(shown.shadetype, 4);
   EXPECT_EQ(shown.captioncolor, reader::rgb(0, 255, 0));
+  EXPECT_EQ(shown.downthreads, 5);
+  EXPECT_EQ(shown.downdelay, 40);  // not a number: the box stays
   EXPECT_EQ(showset(m_table, before, 4).voiceIndex, 3);
 
   // "重置" after edits: the stored values come back and nothing is written.

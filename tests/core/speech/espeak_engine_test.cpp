@@ -114,6 +114,26 @@ TEST_F(EspeakSessionTest, StoppingMidChapterNeverStartsTheNext) {
   EXPECT_LT(recorder.words.size(), 100u);
 }
 
+// The options page lists voices without an engine; a stored list position
+// must select the same voice in the engine that reads later.
+TEST(EspeakEngine, InstalledVoicesAreTheEnginesInTheSameOrder) {
+  const std::vector<Voice> listed = EspeakEngine::installedVoices();
+  ASSERT_FALSE(listed.empty());
+  SteadyPlaybackClock clock;
+  NullSink sink(clock);
+  std::string error;
+  auto engine = EspeakEngine::create(sink, &error);
+  ASSERT_TRUE(engine) << error;
+  const std::vector<Voice> offered = engine->voices();
+  ASSERT_EQ(listed.size(), offered.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_EQ(listed[i].name, offered[i].name) << i;
+    EXPECT_EQ(listed[i].description, offered[i].description) << i;
+  }
+  // Asked again while the engine runs.
+  EXPECT_EQ(EspeakEngine::installedVoices().size(), offered.size());
+}
+
 TEST(EspeakEngine, WritesTheSpokenTextToAWavFile) {
   tml::test::TempDir dir;
   const auto file = dir / "说话.wav";
