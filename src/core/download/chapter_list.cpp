@@ -1,5 +1,8 @@
 #include "download/chapter_list.h"
 
+#include <iterator>
+#include <unordered_set>
+
 #include "library/library_db.h"
 #include "rules/rule_expr.h"
 #include "text/codec.h"
@@ -16,15 +19,18 @@ std::optional<MergeCounts> stozj(const rules::RuleContext& context, std::string_
   auto largest = db.largestChapterPaix(bookId);
   if (!largest) return std::nullopt;
   std::int64_t paix = *largest;
+  // The book's addresses read at once: a long list would otherwise cost a
+  // lookup per link. Addresses inserted below join them, so a link listed
+  // twice is inserted once.
+  auto urls = db.chapterUrls(bookId);
+  if (!urls) return std::nullopt;
+  std::unordered_set<std::string> known(std::make_move_iterator(urls->begin()),
+                                        std::make_move_iterator(urls->end()));
+  urls->clear();
   MergeCounts counts;
   for (const TocEntry& entry : entries) {
-    const std::string url = text::gbkToUtf8(entry.url);
-    auto existing = db.chapterByUrl(bookId, url);
-    if (!existing) {
-      ++counts.failed;
-      continue;
-    }
-    if (*existing) {
+    std::string url = text::gbkToUtf8(entry.url);
+    if (known.contains(url)) {
       ++counts.known;
       continue;
     }
@@ -37,6 +43,7 @@ std::optional<MergeCounts> stozj(const rules::RuleContext& context, std::string_
     row.paix = paix;
     if (db.insertChapter(row)) {
       ++counts.inserted;
+      known.insert(std::move(url));
     } else {
       ++counts.failed;
     }

@@ -186,13 +186,21 @@ void TThreadDown::Execute() {
         if (!stopped()) m_events.chapterStored(m_id, id, count);
       },
       [this](library::Id id, const std::string& why) { blank(id, BlankReason::StoreFailed, why); });
-  // Up to pace.threads chapter pages are fetched ahead, on threads of their
-  // own, and taken back here in paix order: statuses, rule work and storing
-  // stay as they are with one page at a time. A slot is free again only once
-  // its chapter has been dealt with, so with one thread a page is fetched
-  // exactly when it is its chapter's turn. Declared after the saver: the
-  // fetches under way end before the last chapters are stored.
-  FetchPool pool(pace.threads, [&pacer](const std::string& url) { return pacer.fetch(url); });
+  // Up to pace.threads chapter pages are fetched at once, on threads of
+  // their own, and taken back here in paix order: statuses, rule work and
+  // storing stay as they are with one page at a time. A fetching thread goes
+  // on to the next queued page as soon as its page has arrived, while this
+  // thread is still busy with earlier chapters; up to twice as many pages as
+  // fetch at once may wait here, which bounds the memory. With one thread
+  // there is no look-ahead: a page is fetched here, exactly when it is its
+  // chapter's turn, after its status. Declared after the saver: the fetches
+  // under way end before the last chapters are stored.
+  const bool oneAtATime = pace.threads <= 1;
+  const std::size_t ahead = oneAtATime ? 1 : 2 * static_cast<std::size_t>(pace.threads);
+  std::optional<FetchPool> pool;
+  if (!oneAtATime)
+    pool.emplace(
+        pace.threads, [&pacer](const std::string& url) { return pacer.fetch(url); }, &m_stopFlag);
   struct Pending {
     const library::Chapter* chapter;
     std::shared_ptr<const rules::SiteRule> rule;  // null: no rule for the chapter's site
@@ -200,7 +208,7 @@ void TThreadDown::Execute() {
     std::future<net::FetchResult> page;
   };
   std::deque<Pending> window;
-  int inFlight = 0;
+  std::size_t waiting = 0;  // pages asked for and not yet dealt with
   std::size_t next = 0;
   std::map<std::string, std::shared_ptr<const rules::SiteRule>> rulesByKey;
   rulesByKey[currentKey] = std::make_shared<const rules::SiteRule>(*rule);
@@ -216,15 +224,17 @@ void TThreadDown::Execute() {
     return it->second;
   };
   auto fill = [&] {
-    while (next < selection->size() && inFlight < pace.threads) {
+    while (next < selection->size() && waiting < ahead) {
       const library::Chapter& c = (*selection)[next++];
       Pending p{&c, nullptr, false, {}};
       // A host given up leaves its chapters blank without a fetch.
       if (m_hostFailures.givenUp(c.zhangjieUrl)) {
         p.givenUp = true;
       } else if ((p.rule = ruleFor(c.zhangjieUrl))) {
-        p.page = pool.submit(c.zhangjieUrl);
-        ++inFlight;
+        p.page = pool
+                     ? pool->submit(c.zhangjieUrl)
+                     : std::async(std::launch::deferred, [&pacer, &c] { return pacer.fetch(c.zhangjieUrl); });
+        ++waiting;
       }
       window.push_back(std::move(p));
     }
@@ -254,8 +264,8 @@ void TThreadDown::Execute() {
     }
     // A page that arrives after a stop is not stored.
     if (stopped()) return;
+    --waiting;
     fetchChapter(saver, context, *p.rule, {c.zhangjieId, c.zhangjieName, c.zhangjieUrl}, std::move(fetched));
-    --inFlight;
     if (m_shutdown.load()) return;
   }
 }

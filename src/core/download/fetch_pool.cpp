@@ -100,7 +100,14 @@ net::FetchResult HostPacer::fetch(const std::string& url) {
   }
 }
 
-FetchPool::FetchPool(int threads, Work work) : m_work(std::move(work)) {
+namespace {
+
+net::FetchResult droppedFetch() { return {net::FetchStatus::cancelled, 0, {}, {}, "dropped", {}}; }
+
+}  // namespace
+
+FetchPool::FetchPool(int threads, Work work, const std::atomic<bool>* stop)
+    : m_work(std::move(work)), m_stop(stop) {
   for (int i = 0; i < std::max(1, threads); ++i) m_threads.emplace_back([this] { run(); });
 }
 
@@ -114,7 +121,7 @@ FetchPool::~FetchPool() {
   m_cv.notify_all();
   for (auto& t : m_threads) t.join();
   // Their futures are given up with the pool; nobody waits on them.
-  for (Task& task : dropped) task.result.set_value({net::FetchStatus::cancelled, 0, {}, {}, "dropped", {}});
+  for (Task& task : dropped) task.result.set_value(droppedFetch());
 }
 
 std::future<net::FetchResult> FetchPool::submit(std::string url) {
@@ -137,6 +144,11 @@ void FetchPool::run() {
       if (m_closing) return;
       task = std::move(m_queue.front());
       m_queue.pop_front();
+    }
+    // A fetch still queued at a stop is not under way: it is not started.
+    if (m_stop && m_stop->load()) {
+      task.result.set_value(droppedFetch());
+      continue;
     }
     try {
       task.result.set_value(m_work(task.url));

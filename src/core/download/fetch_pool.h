@@ -93,13 +93,15 @@ class HostPacer {
 };
 
 // A few threads that run queued fetches. Results come back as futures, so the
-// caller takes them in its own order whatever order they finish in. The
-// destructor drops what has not started and waits for what has.
+// caller takes them in its own order whatever order they finish in. A thread
+// takes the next queued fetch as soon as it is done with one. Once *stop is
+// set (null: never) no queued fetch is started any more; like the destructor,
+// it drops what has not started and lets what has finish.
 class FetchPool {
  public:
   using Work = std::function<net::FetchResult(const std::string& url)>;
 
-  FetchPool(int threads, Work work);
+  FetchPool(int threads, Work work, const std::atomic<bool>* stop = nullptr);
   ~FetchPool();
   FetchPool(const FetchPool&) = delete;
   FetchPool& operator=(const FetchPool&) = delete;
@@ -114,6 +116,7 @@ class FetchPool {
   void run();
 
   const Work m_work;
+  const std::atomic<bool>* m_stop;
   std::mutex m_mutex;
   std::condition_variable m_cv;
   std::deque<Task> m_queue;

@@ -15,11 +15,15 @@ namespace {
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
 
+// The process id and a counter keep names apart within this machine; the
+// random part keeps them apart from a program with the same id elsewhere (a
+// shared folder). The generator is seeded once per thread: opening the random
+// device for every file cost as much as the file's write.
 std::string uniqueSuffix() {
   static std::atomic<unsigned> counter{0};
-  std::ostringstream s;
-  s << ".tmp-" << ::getpid() << '-' << counter.fetch_add(1) << '-' << std::random_device{}();
-  return s.str();
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  return ".tmp-" + std::to_string(::getpid()) + '-' + std::to_string(counter.fetch_add(1)) + '-' +
+         std::to_string(random());
 }
 
 bool writeAll(int fd, std::string_view bytes) {

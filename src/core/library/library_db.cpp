@@ -164,10 +164,15 @@ std::unique_ptr<LibraryDb> LibraryDb::open(const std::filesystem::path& file, st
   // WAL lets the download worker's connection write while this one reads.
   // NORMAL keeps every statement its own commit and safe against a crash of
   // the program; only a power cut can lose the last few commits, never
-  // corrupt the file.
+  // corrupt the file. A chapter's count is set only after its file is on
+  // disk, so a lost count leaves the chapter blank, to be fetched again.
+  // The page cache may grow to 16 MiB (the default is 2): a merged table of
+  // contents of tens of thousands of chapters dirties more pages than that in
+  // its one transaction, and a full cache writes pages to the log before the
+  // commit, often more than once.
   char* msg = nullptr;
-  if (sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, &msg) !=
-      SQLITE_OK) {
+  if (sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -16384;",
+                   nullptr, nullptr, &msg) != SQLITE_OK) {
     std::string why = msg ? msg : "cannot set the journal mode";
     sqlite3_free(msg);
     return failed(db, why);

@@ -155,6 +155,9 @@ class LibraryDb {
   [[nodiscard]] DbResult<std::optional<Chapter>> newestChapter(Id bookId);
   // The first chapter (by zhangjieid) with exactly this address.
   [[nodiscard]] DbResult<std::optional<Chapter>> chapterByUrl(Id bookId, std::string_view zhangjieUrl);
+  // The addresses of all the book's chapters, filtered ones included, in no
+  // particular order: one read instead of a lookup per address for a merge.
+  [[nodiscard]] DbResult<std::vector<std::string>> chapterUrls(Id bookId);
   [[nodiscard]] bool updateChapterNames(Id bookId, Id zhangjieId, std::string_view zhangjieName,
                                         std::string_view fenjuanName);
   [[nodiscard]] bool updateChapterNamesAndUrl(Id bookId, Id zhangjieId, std::string_view zhangjieName,

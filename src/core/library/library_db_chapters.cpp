@@ -166,6 +166,11 @@ DbResult<std::optional<Chapter>> LibraryDb::chapterByUrl(Id bookId, std::string_
       bookId, zhangjieUrl);
 }
 
+DbResult<std::vector<std::string>> LibraryDb::chapterUrls(Id bookId) {
+  return rows<std::string>([](const auto& st) { return st.text(0); },
+                           "SELECT zhangjieurl FROM book_zhangjie WHERE bookid = ?1", bookId);
+}
+
 bool LibraryDb::updateChapterNames(Id bookId, Id zhangjieId, std::string_view zhangjieName,
                                    std::string_view fenjuanName) {
   return run(

@@ -125,13 +125,49 @@ struct MultiDeleter {
   void operator()(CURLM* m) const { curl_multi_cleanup(m); }
 };
 
+// The transfer driver of the thread, kept between requests: making and
+// ending one costs about as much as a small page on loopback (libcurl opens
+// and closes a wake-up socket pair with each).
+thread_local std::unique_ptr<CURLM, MultiDeleter> t_multi;
+thread_local bool t_multiBusy = false;
+
+// The thread's driver while a transfer runs on it; a request made from inside
+// another (a progress callback) gets one of its own.
+class MultiLease {
+ public:
+  MultiLease() {
+    if (!t_multiBusy) {
+      if (!t_multi) t_multi.reset(curl_multi_init());
+      if (t_multi) {
+        t_multiBusy = true;
+        m_shared = true;
+        m_multi = t_multi.get();
+        return;
+      }
+    }
+    m_own.reset(curl_multi_init());
+    m_multi = m_own.get();
+  }
+  ~MultiLease() {
+    if (m_shared) t_multiBusy = false;
+  }
+  MultiLease(const MultiLease&) = delete;
+  MultiLease& operator=(const MultiLease&) = delete;
+  CURLM* get() const { return m_multi; }
+
+ private:
+  std::unique_ptr<CURLM, MultiDeleter> m_own;
+  CURLM* m_multi = nullptr;
+  bool m_shared = false;
+};
+
 // Runs the transfer in short polling steps instead of curl_easy_perform,
 // which looks at the clock only about once a second while a server is
 // silent; so the read time-out and the stop flag take effect promptly.
 CURLcode runTransfer(CURL* h, Transfer& t) {
   constexpr int kPollStepMs = 50;
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  MultiLease multi;
+  if (!multi.get() || curl_multi_add_handle(multi.get(), h) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
   CURLcode rc = CURLE_OK;
   for (;;) {
     int running = 0;
@@ -369,7 +405,10 @@ std::unique_ptr<HttpClient> creathttp(const FetchLimits& limits, const settings:
   return std::make_unique<HttpClient>(makeClientConfig(limits, settings));
 }
 
-void closeIdleConnections() { t_share.reset(); }
+void closeIdleConnections() {
+  if (!t_multiBusy) t_multi.reset();
+  t_share.reset();
+}
 
 std::string_view statusName(FetchStatus status) {
   switch (status) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -32,7 +33,10 @@ namespace {
 // Records every event in order and lets the test wait for the end.
 class Recorder : public DownloadEvents {
  public:
-  void downloadStatus(WorkerId, const std::string& text) override { add("status:" + text); }
+  void downloadStatus(WorkerId, const std::string& text) override {
+    add("status:" + text);
+    if (onStatus) onStatus(text);
+  }
   void chapterStored(WorkerId, library::Id id, std::int64_t count) override {
     add("stored:" + std::to_string(id) + "=" + std::to_string(count));
   }
@@ -72,6 +76,9 @@ class Recorder : public DownloadEvents {
     m_log.clear();
     m_blanks.clear();
   }
+  // Runs on the worker's thread after each status is recorded; set before the
+  // worker starts.
+  std::function<void(const std::string&)> onStatus;
   struct Blank {
     library::Id id;
     BlankReason reason;
@@ -626,6 +633,27 @@ TEST_F(ParallelTest, ThreeAtOnceStoreEveryChapterOnceInPaixOrder) {
   EXPECT_EQ(storedLog(), expected);  // each once, in paix order
   std::lock_guard lock(m);
   EXPECT_EQ(mostInFlight, 3);
+  EXPECT_EQ(asked.size(), static_cast<std::size_t>(kChapters));
+}
+
+TEST_F(ParallelTest, AnArrivedPageFreesItsFetchForTheNextWhileEarlierChaptersWait) {
+  serve([](int n, httplib::Response& res) { page(n, res); });
+  std::vector<int> askedMeanwhile;
+  // The worker is kept busy at chapter 1 until the fetching threads have
+  // nothing left to do: two pages at once, so up to four pages wait for it.
+  events.onStatus = [&](const std::string& text) {
+    if (text != "更新章节 第1章...") return;
+    waitFor([&] { return asked.size() >= 4 && inFlight == 0; });
+    std::lock_guard lock(m);
+    askedMeanwhile = asked;
+  };
+  useThreads(2);
+  run(job(DownMode::Full));
+
+  std::sort(askedMeanwhile.begin(), askedMeanwhile.end());
+  EXPECT_EQ(askedMeanwhile, (std::vector<int>{1, 2, 3, 4}));
+  for (const auto& c : lib.chapters()) EXPECT_GT(c.zishutongji, 0) << c.zhangjieName;
+  std::lock_guard lock(m);
   EXPECT_EQ(asked.size(), static_cast<std::size_t>(kChapters));
 }
 
