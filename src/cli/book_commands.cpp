@@ -13,6 +13,7 @@
 
 #include "cli_common.h"
 #include "commands.h"
+#include "download/blank_report.h"
 #include "download/downloader.h"
 #include "download/update_all.h"
 #include "fs/app_paths.h"
@@ -58,6 +59,7 @@ using BlankCounts = std::map<download::BlankReason, BlankCount>;
 struct UpdateOutcome {
   int stored = 0;
   BlankCounts blank;
+  download::BlankReport report;
 };
 
 // Shows the worker's status texts as one progress line on stderr and waits
@@ -88,6 +90,7 @@ class ProgressLine : public download::DownloadEvents {
   void chapterBlank(download::WorkerId, library::Id zhangjieId, download::BlankReason reason,
                     const std::string& detail) override {
     std::lock_guard lock(m_mutex);
+    m_outcome.report.add(zhangjieId, reason);
     BlankCount& count = m_outcome.blank[reason];
     if (count.chapters == 0 && !count.wholeBook) count.firstDetail = detail;
     if (zhangjieId == 0) {
@@ -197,6 +200,10 @@ struct Updater {
     if (!all || !blank) failWith("读取书库失败: " + db.lastError());
     std::cout << book.bookId << "\t" << field(book.bookName) << "\t章节 " << all->size() << "\t本次下载 "
               << outcome.stored << "\t空白 " << blank->size() << std::endl;
+    // The same grouped counts the window's status bar shows after a job; on
+    // stderr with the reasons, so that stdout keeps one line per book.
+    if (outcome.report.blankChapters() > 0)
+      std::cerr << field("《" + book.bookName + "》" + outcome.report.text()) << std::endl;
     bool ok = true;
     for (const auto& [reason, count] : outcome.blank) {
       std::string line = "《" + book.bookName + "》";
@@ -242,10 +249,18 @@ void listBooks(const std::string& home) {
   }
 }
 
-void listChapters(const std::string& home, const std::string& bookText) {
+void listChapters(const std::string& home, const std::string& bookText, bool blankOnly) {
   const fs::AppPaths paths = programFolder(home);
   auto db = openLibrary(paths, library::LibraryDb::Access::ReadOnly);
   const library::Book book = bookOf(*db, parseId(bookText, "小说"));
+  if (blankOnly) {
+    // The chapters a download would fetch: shown, and no text yet.
+    auto blank = db->blankChapters(book.bookId);
+    if (!blank) failWith("读取书库失败: " + db->lastError());
+    for (const auto& c : *blank)
+      std::cout << c.zhangjieId << "\t" << field(c.zhangjieName) << "\t" << field(c.zhangjieUrl) << "\n";
+    return;
+  }
   auto chapters = db->shownChapters(book.bookId, library::ChapterOrder::Paix);
   if (!chapters) failWith("读取书库失败: " + db->lastError());
   for (const auto& c : *chapters) {
@@ -311,7 +326,9 @@ void registerBookCommands(CLI::App& app, const CommandBase& base) {
   auto* chapters = book->add_subcommand("chapters", "列出章节：编号、排序、名称、分卷、地址、字数、已读");
   auto bookId = std::make_shared<std::string>();
   chapters->add_option("ID", *bookId, "小说编号")->required();
-  chapters->callback([=] { listChapters(base.home(), *bookId); });
+  auto blankOnly = std::make_shared<bool>(false);
+  chapters->add_flag("--blank", *blankOnly, "只列出空白章节（还没有正文的）：编号、名称、地址");
+  chapters->callback([=] { listChapters(base.home(), *bookId, *blankOnly); });
 
   auto* update = book->add_subcommand("update", "更新一本小说，或用 --all 更新全部");
   auto updateId = std::make_shared<std::string>();

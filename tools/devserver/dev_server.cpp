@@ -24,24 +24,32 @@ bool isChapterPage(const DevSites& sites, SiteKind kind, const std::string& path
 }
 
 void addSiteRoutes(httplib::Server& server, const DevSites& sites, SiteKind kind, bool proxyOnly,
-                   ChapterHold* hold) {
+                   ChapterHold* hold, int softBlockAfter, SoftBlockPage softBlockPage) {
   const std::string prefix = "/" + siteInfos()[static_cast<int>(kind)].slug + "/book/";
-  server.Get(prefix + R"(.*)",
-             [&sites, kind, proxyOnly, hold](const httplib::Request& req, httplib::Response& res) {
-               if (proxyOnly && !req.has_header("Via")) {
-                 res.status = 403;
-                 res.set_content("only through a proxy", "text/plain");
-                 return;
-               }
-               if (hold && isChapterPage(sites, kind, req.path, hold->chapter())) hold->hold(req.path);
-               auto page = sites.page(kind, req.path);
-               if (!page) {
-                 res.status = 404;
-                 res.set_content("not found", "text/plain");
-                 return;
-               }
-               res.set_content(page->body, page->contentType);
-             });
+  auto chaptersServed = std::make_shared<std::atomic<long>>(0);
+  server.Get(prefix + R"(.*)", [&sites, kind, proxyOnly, hold, softBlockAfter, softBlockPage, chaptersServed](
+                                   const httplib::Request& req, httplib::Response& res) {
+    if (proxyOnly && !req.has_header("Via")) {
+      res.status = 403;
+      res.set_content("only through a proxy", "text/plain");
+      return;
+    }
+    if (hold && isChapterPage(sites, kind, req.path, hold->chapter())) hold->hold(req.path);
+    if (softBlockAfter > 0) {
+      auto block = sites.softBlockPage(kind, req.path, softBlockPage);
+      if (block && chaptersServed->fetch_add(1) >= softBlockAfter) {
+        res.set_content(block->body, block->contentType);
+        return;
+      }
+    }
+    auto page = sites.page(kind, req.path);
+    if (!page) {
+      res.status = 404;
+      res.set_content("not found", "text/plain");
+      return;
+    }
+    res.set_content(page->body, page->contentType);
+  });
 }
 
 // Latency and throttling apply to every request an address gets, before any
@@ -153,7 +161,8 @@ bool DevServer::start(const DevServerOptions& options, std::string* error) {
     });
   }
   for (std::size_t i = 0; i < m_servers.size(); ++i) {
-    addSiteRoutes(*m_servers[i], *m_sites, siteInfos()[i].kind, options.proxyOnly, m_hold.get());
+    addSiteRoutes(*m_servers[i], *m_sites, siteInfos()[i].kind, options.proxyOnly, m_hold.get(),
+                  options.softBlockAfter, options.softBlockPage);
     addSearchRoutes(*m_servers[i], *m_sites, siteInfos()[i].kind);
     addPacing(*m_servers[i], options.latencyMs, options.throttleEvery);
   }

@@ -41,6 +41,11 @@ struct DevServerOptions {
   // When > 0, every N-th request to an address is answered 429 with
   // "Retry-After: 1", as a site that throttles does.
   int throttleEvery = 0;
+  // When > 0, each address answers this many chapter pages, then serves
+  // softBlockPage with a 200 instead of every later one, as a site that
+  // throttles without saying so does (gbk and utf8 sites).
+  int softBlockAfter = 0;
+  SoftBlockPage softBlockPage = SoftBlockPage::throttle;
   // Accounts made at start, as name and password.
   std::vector<std::pair<std::string, std::string>> users;
 };

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
+#include <map>
 
 #include "dev_server.h"
 
@@ -43,6 +44,18 @@ int main(int argc, char** argv) {
   app.add_option("--throttle", options.throttleEvery,
                  "answer every N-th request of an address with 429 and Retry-After: 1")
       ->check(CLI::Range(0, 1000000));
+  app.add_option(
+         "--soft-block", options.softBlockAfter,
+         "answer N chapter pages per address, then a throttle page with status 200 for every later one")
+      ->check(CLI::Range(0, 1000000));
+  std::map<std::string, tml::devserver::SoftBlockPage> blockPages{
+      {"throttle", tml::devserver::SoftBlockPage::throttle},
+      {"notice", tml::devserver::SoftBlockPage::notice}};
+  app.add_option(
+         "--soft-block-page", options.softBlockPage,
+         "what --soft-block serves: throttle (a short \"please slow down\" text) or notice (a long notice, "
+         "the same for every chapter)")
+      ->transform(CLI::CheckedTransformer(blockPages, CLI::ignore_case));
   std::vector<std::string> users;
   app.add_option("--user", users, "create the account NAME:PASSWORD at start (repeatable)");
   try {

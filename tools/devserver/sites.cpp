@@ -238,9 +238,13 @@ std::string DevSites::tocPage(SiteKind site, int book) const {
 }
 
 std::string DevSites::chapterPage(SiteKind site, int book, int chapter) const {
+  return chapterPage(site, book, chapter, chapterParagraphs(site, book, chapter), imageCount(chapter));
+}
+
+std::string DevSites::chapterPage(SiteKind site, int book, int chapter, const std::vector<std::string>& paras,
+                                  int images) const {
   const std::string title = chapterName(site, book, chapter);
   const std::string name = bookName(site, book);
-  const auto paras = chapterParagraphs(site, book, chapter);
   std::string h;
   switch (site) {
     case SiteKind::gbk: {
@@ -249,7 +253,7 @@ std::string DevSites::chapterPage(SiteKind site, int book, int chapter) const {
       h += "<title>" + title + "_" + name + "</title></head>\n<body>\n";
       h += "<div class=\"bookname\"><h1>" + title + "</h1></div>\n<div id=\"content\">";
       for (const auto& p : paras) h += std::string(kIndent) + p + "<br />\n<br />\n";
-      for (int k = 0; k < imageCount(chapter); ++k) {
+      for (int k = 0; k < images; ++k) {
         h += "<img src=\"img/" + std::to_string(chapter) + "-" + std::to_string(k) +
              (k == 0 ? ".png" : ".jpg") + "\" alt=\"插图\" /><br />\n<br />\n";
       }
@@ -328,6 +332,33 @@ std::optional<Response> DevSites::page(SiteKind site, std::string_view path) con
       return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::optional<Response> DevSites::softBlockPage(SiteKind site, std::string_view path,
+                                                SoftBlockPage kind) const {
+  if (site == SiteKind::js) return std::nullopt;
+  const std::string prefix = "/" + siteInfos()[static_cast<int>(site)].slug + "/book/";
+  if (!path.starts_with(prefix)) return std::nullopt;
+  std::string_view rest = path.substr(prefix.size());
+  const auto slash = rest.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const auto book = number(rest.substr(0, slash));
+  if (!book || !validBook(*book)) return std::nullopt;
+  const auto chapter = site == SiteKind::gbk ? strip(rest.substr(slash + 1), "", ".html")
+                                             : strip(rest.substr(slash + 1), "chapter_", ".html");
+  if (!chapter || !validChapter(*chapter)) return std::nullopt;
+  std::vector<std::string> paras;
+  if (kind == SoftBlockPage::throttle) {
+    paras.push_back("您的访问过于频繁，请稍后再试。");
+  } else {
+    // Well over 500 characters, and none of the throttle phrases.
+    for (int i = 1; i <= 10; ++i) {
+      paras.push_back("本站公告之" + std::to_string(i) +
+                      "：本站近期正在更换服务器，部分书友可能会遇到页面打开缓慢或者章节显示不全的情况，"
+                      "技术人员正在全力处理，给大家带来的不便敬请谅解。");
+    }
+  }
+  return Response{chapterPage(site, *book, *chapter, paras, 0), htmlType(site)};
 }
 
 std::vector<std::string> DevSites::bookLines() const {

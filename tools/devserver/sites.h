@@ -31,6 +31,12 @@ struct Response {
   std::string contentType;
 };
 
+// What a site that throttles serves instead of a chapter page, with a 200.
+enum class SoftBlockPage {
+  throttle,  // a short "please slow down" text, one of the program's throttle phrases in it
+  notice,    // a long site notice, the same for every chapter, with no throttle phrase
+};
+
 // Chapters per volume on the gbk site.
 inline constexpr int kChaptersPerVolume = 10;
 
@@ -59,6 +65,11 @@ class DevSites {
   // The page for a path on one site's host, or nothing (404).
   std::optional<Response> page(SiteKind site, std::string_view path) const;
 
+  // The page a throttling site serves for path instead of the chapter page,
+  // laid out as its chapter pages so that the rules cut it down the same way;
+  // nothing when path is not a chapter page of the gbk or utf8 site.
+  std::optional<Response> softBlockPage(SiteKind site, std::string_view path, SoftBlockPage kind) const;
+
   // Tab-separated lines "name\tauthor\ttoc address", one per book of every site.
   std::vector<std::string> bookLines() const;
   std::string indexHtml() const;  // UTF-8
@@ -67,6 +78,8 @@ class DevSites {
   int imageCount(int chapter) const;
   std::string tocPage(SiteKind site, int book) const;
   std::string chapterPage(SiteKind site, int book, int chapter) const;
+  std::string chapterPage(SiteKind site, int book, int chapter, const std::vector<std::string>& paras,
+                          int images) const;
   std::string scriptFile(int book, int chapter) const;
   bool validBook(int book) const { return book >= 1 && book <= m_books; }
   bool validChapter(int chapter) const { return chapter >= 1 && chapter <= m_chapters; }

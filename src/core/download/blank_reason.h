@@ -17,6 +17,7 @@ enum class BlankReason {
   RuleLimit,           // the rules gave up on the page (too much work or text)
   WorkFailed,          // working on the page failed (out of memory)
   HostGivenUp,         // the host stopped answering; the rest of its chapters wait for the next run
+  SoftBlock,           // the page came, but it is the site's "please slow down" page, not the chapter
 };
 
 // A short Chinese name, for status lines and command-line messages.
@@ -38,6 +39,8 @@ constexpr std::string_view blankReasonText(BlankReason reason) {
       return "处理出错";
     case BlankReason::HostGivenUp:
       return "站点连续没有响应";
+    case BlankReason::SoftBlock:
+      return "疑似被限流";
   }
   return "未知原因";
 }

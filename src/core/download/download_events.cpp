@@ -9,6 +9,7 @@ std::string chapter(const std::string& zhangjieName) { return "更新章节 " + 
 std::string notStored(const std::string& zhangjieName, const char* reason) {
   return "章节 " + zhangjieName + " 未保存：" + reason;
 }
+std::string softBlocked(const std::string& zhangjieName) { return "疑似被限流：" + zhangjieName; }
 std::string book(const std::string& bookName) { return "更新小说 " + bookName; }
 std::string hostGivenUp(const std::string& host) {
   return "站点 " + host + " 连续 " + std::to_string(HostFailures::kGiveUpAfter) +

@@ -49,6 +49,8 @@ inline constexpr const char* kRuleLimit = "规则处理超出限制";
 inline constexpr const char* kWorkFailed = "处理出错";
 // "章节 " + the chapter name + " 未保存：" + the reason.
 std::string notStored(const std::string& zhangjieName, const char* reason);
+// "疑似被限流：" + the chapter name: the site sent a "please slow down" page.
+std::string softBlocked(const std::string& zhangjieName);
 // Panel 0: "更新小说 " + the book name.
 std::string book(const std::string& bookName);
 // The job gives up a host that failed HostFailures::kGiveUpAfter fetches in a row.

@@ -31,7 +31,12 @@ struct ChapterToFetch {
 
 TThreadDown::TThreadDown(WorkerId id, DownloadJob job, WorkerEnv env, DownloadEvents& events,
                          const std::atomic<bool>& shutdown)
-    : m_id(id), m_job(std::move(job)), m_env(std::move(env)), m_events(events), m_shutdown(shutdown) {
+    : m_id(id),
+      m_job(std::move(job)),
+      m_env(std::move(env)),
+      m_events(events),
+      m_shutdown(shutdown),
+      m_softBlocks(blockwordsOf(m_env.settings)) {
   m_thread = std::thread([this] { run(); });
 }
 
@@ -265,13 +270,15 @@ void TThreadDown::Execute() {
     // A page that arrives after a stop is not stored.
     if (stopped()) return;
     --waiting;
-    fetchChapter(saver, context, *p.rule, {c.zhangjieId, c.zhangjieName, c.zhangjieUrl}, std::move(fetched));
+    fetchChapter(saver, pacer, context, *p.rule, {c.zhangjieId, c.zhangjieName, c.zhangjieUrl},
+                 std::move(fetched));
     if (m_shutdown.load()) return;
   }
 }
 
-void TThreadDown::fetchChapter(ChapterSaver& saver, rules::RuleContext& context, const rules::SiteRule& rule,
-                               const ChapterToFetch& chapter, net::FetchResult fetched) {
+void TThreadDown::fetchChapter(ChapterSaver& saver, HostPacer& pacer, rules::RuleContext& context,
+                               const rules::SiteRule& rule, const ChapterToFetch& chapter,
+                               net::FetchResult fetched) {
   // A chapter whose rule work fails stays blank and the worker goes on.
   try {
     std::string failure;
@@ -291,6 +298,15 @@ void TThreadDown::fetchChapter(ChapterSaver& saver, rules::RuleContext& context,
     if (text.empty()) return blank(chapter.zhangjieId, BlankReason::EmptyAfterRules, chapter.zhangjieUrl);
 
     const std::int64_t count = text::zishutj(text);
+    // A site that throttles may answer with a "please slow down" page; stored,
+    // it would stand for the chapter for good. It stays blank instead, and
+    // the host is asked one page at a time, as after a 429.
+    if (std::optional<std::string> why = m_softBlocks.check(chapter.zhangjieUrl, text, count)) {
+      pacer.slowDown(chapter.zhangjieUrl);
+      status(status::softBlocked(chapter.zhangjieName));
+      return blank(chapter.zhangjieId, BlankReason::SoftBlock, *why);
+    }
+    m_softBlocks.remember(chapter.zhangjieUrl, text);
     text += "\r\n";
     saver.save(chapter.zhangjieId, std::move(text), count);
   } catch (const std::exception& e) {

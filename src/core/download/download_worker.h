@@ -11,6 +11,7 @@
 #include "download/fetch_pool.h"
 #include "download/host_failures.h"
 #include "download/library_lock.h"
+#include "download/soft_block.h"
 #include "fs/app_paths.h"
 #include "net/client_config.h"
 
@@ -90,8 +91,8 @@ class TThreadDown {
   net::FetchResult requestPage(const std::string& url);
   // opurl's page from a fetch's outcome, counted against the address's host.
   std::optional<std::string> pageOf(const std::string& url, net::FetchResult r, std::string* failure);
-  void fetchChapter(ChapterSaver& saver, rules::RuleContext& context, const rules::SiteRule& rule,
-                    const ChapterToFetch& chapter, net::FetchResult fetched);
+  void fetchChapter(ChapterSaver& saver, HostPacer& pacer, rules::RuleContext& context,
+                    const rules::SiteRule& rule, const ChapterToFetch& chapter, net::FetchResult fetched);
 
   const WorkerId m_id;
   const DownloadJob m_job;
@@ -103,6 +104,8 @@ class TThreadDown {
   std::atomic<bool> m_stopFlag{false};
   std::atomic<bool> m_done{false};
   HostFailures m_hostFailures;
+  // Block pages and the texts stored so far; used on the worker thread only.
+  SoftBlockCheck m_softBlocks;
   std::mutex m_reportMutex;
   std::thread m_thread;
 };

@@ -45,6 +45,14 @@ int HostPacer::allowed(std::string_view url) const {
   return it == m_hosts.end() ? std::max(1, m_pace.threads) : it->second.allowed;
 }
 
+void HostPacer::slowDown(std::string_view url) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_hosts[hostOf(url)].allowed = 1;
+  }
+  m_cv.notify_all();
+}
+
 void HostPacer::acquire(const std::string& host) {
   std::unique_lock lock(m_mutex);
   auto [it, added] = m_hosts.try_emplace(host);

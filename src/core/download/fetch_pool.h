@@ -70,6 +70,10 @@ class HostPacer {
   net::FetchResult fetch(const std::string& url);
   // The requests at once that the host of url is allowed now.
   int allowed(std::string_view url) const;
+  // The host of url throttled us in a way its status did not say (a "please
+  // slow down" page served as 200): from now on one request at a time, as
+  // after a second 429/503.
+  void slowDown(std::string_view url);
 
  private:
   struct Host {

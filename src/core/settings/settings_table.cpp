@@ -109,6 +109,8 @@ const std::vector<SettingDef>& settingDefs() {
       {"mainset", "downthreads", "3"},
       // Least milliseconds between two requests to one site.
       {"mainset", "downdelay", "0"},
+      // Throttle phrases of a site's "please slow down" page ("|"-separated).
+      {"mainset", "blockwords", "访问太频繁|请稍后再试|您的访问过于频繁|503 Service"},
   };
   return defs;
 }

@@ -71,6 +71,7 @@ enum class Set : int {
   gjtm,
   downthreads,
   downdelay,
+  blockwords,
   kCount
 };
 inline constexpr int kSettingCount = static_cast<int>(Set::kCount);
@@ -164,6 +165,9 @@ inline constexpr SettingValue<std::string> gjtm{Set::gjtm};  // minutes, read by
 // requests to one host (ms).
 inline constexpr SettingValue<int> downthreads{Set::downthreads, 1, 8};
 inline constexpr SettingValue<int> downdelay{Set::downdelay, 0, 60000};
+// Phrases, "|"-separated, by which a short downloaded chapter shows itself
+// as a site's "please slow down" page instead of the chapter.
+inline constexpr SettingValue<std::string> blockwords{Set::blockwords};
 
 struct SettingDef {
   std::string_view section;
@@ -173,7 +177,7 @@ struct SettingDef {
   bool secret = false;
 };
 
-// The definitions in table order (55 entries).
+// The definitions in table order (56 entries).
 const std::vector<SettingDef>& settingDefs();
 // The updater's table: versionid, then the six proxy entries.
 const std::vector<SettingDef>& updaterSettingDefs();

@@ -74,6 +74,7 @@ constexpr CommandInfo kCommands[] = {
     {"sortByUrl", "按下载地址", true},
     {"syncOrder", "同步网络顺序", false},
     {"moveLock", "移动锁定", true},
+    {"blankOnly", "只看空白章节", true},
     {"visitChapterUrl", "访问章节地址", true},
     {"toTraditional", "转换为繁体", false},
     {"toSimplified", "转换为简体", false},

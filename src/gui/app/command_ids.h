@@ -73,6 +73,7 @@ enum class Command {
   sortByUrl,
   syncOrder,
   moveLock,
+  blankOnly,
   visitChapterUrl,
   toTraditional,
   toSimplified,

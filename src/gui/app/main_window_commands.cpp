@@ -144,7 +144,7 @@ void MainWindow::buildMenus() {
       {C::jumpNoread, C::jumpPrev, C::jumpNext, C::jumpFirst, C::jumpEnd});
   add(chapterMenu->addMenu(QStringLiteral("章节排序")),
       {C::sortByName, C::sortByTime, C::sortByUrl, kSeparator, C::syncOrder});
-  add(chapterMenu, {C::moveLock, C::visitChapterUrl, kSeparator});
+  add(chapterMenu, {C::moveLock, C::blankOnly, C::visitChapterUrl, kSeparator});
   add(chapterMenu->addMenu(QStringLiteral("编码")), {C::toTraditional, C::toSimplified, C::unicodeToHan});
   add(chapterMenu->addMenu(QStringLiteral("编辑")), {C::editChapter, C::chapterAttributes});
   add(chapterMenu->addMenu(QStringLiteral("添加章节")), {C::newChapter, C::insertChapter});

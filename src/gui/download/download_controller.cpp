@@ -35,6 +35,12 @@ class DownloadController::Events : public download::DownloadEvents {
         [o = &m_owner, id, t = QString::fromStdString(text::printableField(text))] { o->onStatus(id, t); },
         Qt::QueuedConnection);
   }
+  void chapterBlank(download::WorkerId id, library::Id zhangjieId, download::BlankReason reason,
+                    const std::string&) override {
+    QMetaObject::invokeMethod(
+        &m_owner, [o = &m_owner, id, zhangjieId, reason] { o->onBlank(id, zhangjieId, reason); },
+        Qt::QueuedConnection);
+  }
   void downloadFinished(download::WorkerId id) override {
     QMetaObject::invokeMethod(
         &m_owner, [o = &m_owner, id] { o->onFinished(id); }, Qt::QueuedConnection);
@@ -188,6 +194,7 @@ bool DownloadController::startdown(ShelfNode* node, download::DownMode mode) {
   const library::Id bookId = job.bookId;
   const std::string bookName = job.bookName;
   if (!m_downloader->start(std::move(job))) return false;
+  m_report.clear();
   m_shell.setStatusText(0, QString::fromStdString(text::printableField(download::status::book(bookName))));
   m_shell.setStatusText(1, QString::fromUtf8(download::status::kStart));
   setButtons(true);
@@ -199,8 +206,22 @@ void DownloadController::onStatus(download::WorkerId id, const QString& text) {
   if (m_downloader->isCurrent(id)) m_shell.setStatusText(1, text);
 }
 
+void DownloadController::onBlank(download::WorkerId id, library::Id zhangjieId,
+                                 download::BlankReason reason) {
+  if (m_downloader->isCurrent(id)) m_report.add(zhangjieId, reason);
+}
+
 void DownloadController::onFinished(download::WorkerId id) {
-  if (auto job = m_downloader->enddown(id)) enddownWindow(*job);
+  auto job = m_downloader->enddown(id);
+  if (!job) return;
+  enddownWindow(*job);
+  // A job that left chapters blank says so, and why, until the next one
+  // starts; one that left none goes without a word, as before.
+  if (m_report.blankChapters() > 0) {
+    m_shell.setStatusText(
+        0, QString::fromStdString(text::printableField(download::status::book(job->bookName))));
+    m_shell.setStatusText(1, QString::fromStdString(m_report.text()));
+  }
 }
 
 void DownloadController::enddownWindow(const download::DownloadJob& job) {

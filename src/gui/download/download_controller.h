@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "download/blank_report.h"
 #include "download/downloader.h"
 
 class QTimer;
@@ -52,6 +53,7 @@ class DownloadController : public QObject {
   class Events;
   void wireCommands();
   void onStatus(download::WorkerId id, const QString& text);
+  void onBlank(download::WorkerId id, library::Id zhangjieId, download::BlankReason reason);
   void onFinished(download::WorkerId id);
   void enddownWindow(const download::DownloadJob& job);
   void setButtons(bool running);
@@ -78,6 +80,8 @@ class DownloadController : public QObject {
   std::unique_ptr<Events> m_events;
   std::unique_ptr<download::Downloader> m_downloader;
   TocRefetch* m_refetch;
+  // Why the current job's chapters stayed blank; shown when the job ends.
+  download::BlankReport m_report;
   QTimer* m_downtime;
   std::size_t m_downindex = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QSignalBlocker>
 
 #include "app/browser.h"
 #include "app/feature_shell.h"
@@ -73,6 +74,13 @@ ChapterListController::ChapterListController(FeatureShell& shell, ChapterView* m
     if (!m_announcing) checkredrawmulu(bookId);
   });
   connect(&events, &ShellEvents::currentBookChanged, this, [this](qint64 bookId) {
+    // The book's list is drawn right after this; the filter is the old book's.
+    if (m_blankOnly) {
+      m_blankOnly = false;
+      QAction* a = m_shell.command(Command::blankOnly);
+      const QSignalBlocker quiet(a);
+      a->setChecked(false);
+    }
     if (bookId == 0) m_mulu->clear();
   });
   wireCommands();
@@ -95,6 +103,8 @@ void ChapterListController::wireCommands() {
   s.provide(Command::sortByTime, this, [this] { zjpaix(library::ChapterOrder::AddTime); });
   s.provide(Command::sortByUrl, this, [this] { zjpaix(library::ChapterOrder::Url); });
   connect(s.command(Command::moveLock), &QAction::toggled, this, &ChapterListController::setMoveLock);
+  s.command(Command::blankOnly)->setCheckable(true);
+  connect(s.command(Command::blankOnly), &QAction::toggled, this, &ChapterListController::setBlankOnly);
   s.provide(Command::visitChapterUrl, this, [this] { visitChapterUrl(); });
   s.provide(Command::deleteChapters, this, [this] { zjdel(); });
   s.provide(Command::refresh, this, [this] { refresh(m_shell.activepane()); });
@@ -111,7 +121,9 @@ void ChapterListController::drawmulu(library::ChapterOrder order) {
   if (!chapters) return;
   std::vector<ChapterModel::Row> rows;
   rows.reserve(chapters->size());
-  for (auto& c : *chapters) rows.push_back({std::move(c), QString()});
+  for (auto& c : *chapters) {
+    if (!m_blankOnly || c.zishutongji == 0) rows.push_back({std::move(c), QString()});
+  }
   m_mulu->setRows(std::move(rows));
 }
 
@@ -200,7 +212,8 @@ void ChapterListController::mulubiaoj(MarkMode mode) {
 }
 
 bool ChapterListController::canDrop(int target) const {
-  if (m_moveLock) return false;
+  // Rows next to each other in a filtered list need not be in the book.
+  if (m_moveLock || m_blankOnly) return false;
   const int s = m_mululv->selectedRow();
   return s >= 0 && target >= 0 && target != s;
 }
@@ -226,6 +239,8 @@ void ChapterListController::zjpaix(library::ChapterOrder order) {
   library::LibraryDb* db = m_shell.db();
   const CurrentBook& book = m_shell.currentBook();
   if (!db || !book.isOpen()) return;
+  // The new order is taken from the list, which must hold every chapter.
+  if (m_blankOnly) m_shell.command(Command::blankOnly)->setChecked(false);
   redrawKeepingSelection(m_mululv, order);
   std::vector<library::Id> ids;
   ids.reserve(static_cast<size_t>(m_mulu->size()));
@@ -316,6 +331,17 @@ void ChapterListController::setMoveLock(bool on) {
   m_moveLock = on;
   m_mululv->setDragEnabled(!on);
   m_mululv->setAcceptDrops(!on);
+}
+
+void ChapterListController::setBlankOnly(bool on) {
+  if (m_blankOnly == on) return;
+  m_blankOnly = on;
+  QAction* a = m_shell.command(Command::blankOnly);
+  if (a->isChecked() != on) {
+    const QSignalBlocker quiet(a);
+    a->setChecked(on);
+  }
+  if (m_shell.currentBook().isOpen()) checkredrawmulu(m_shell.currentBook().id);
 }
 
 void ChapterListController::visitChapterUrl() {

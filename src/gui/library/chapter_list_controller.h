@@ -70,6 +70,10 @@ class ChapterListController : public QObject {
 
   bool moveLock() const { return m_moveLock; }
   void setMoveLock(bool on);
+  // "只看空白章节": the open book's list shows only the chapters without text.
+  // Undone when unchecked and when another book is opened.
+  bool blankOnly() const { return m_blankOnly; }
+  void setBlankOnly(bool on);
   void visitChapterUrl();
   void headerClicked(int column);
 
@@ -93,6 +97,7 @@ class ChapterListController : public QObject {
   ChapterModel* m_mulu;
   ChapterModel* m_latest;
   bool m_moveLock = true;
+  bool m_blankOnly = false;
   bool m_redrawing = false;
   bool m_announcing = false;
 };

@@ -468,7 +468,11 @@ TEST_F(WorkerTest, TwoProgramsUpdatingOneBookAtOnceMergeItOnce) {
   std::string toc = "<ul>";
   for (int i = 101; i <= 200; ++i)
     toc += "<a href='" + std::to_string(i) + ".html'>第" + std::to_string(i) + "章</a>";
-  server.getBody("/b/\\d{3}\\.html", html("<div>文</div>"));
+  // Each chapter its own text: the same text under many addresses is a
+  // site's block page, not chapters.
+  server.get("/b/\\d{3}\\.html", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(html("<div>文" + req.path.substr(3, 3) + "</div>"), "text/html");
+  });
   std::atomic<int> asked{0};
   server.get("/b/index.html", [&](const httplib::Request&, httplib::Response& res) {
     ++asked;
@@ -489,7 +493,7 @@ TEST_F(WorkerTest, TwoProgramsUpdatingOneBookAtOnceMergeItOnce) {
   ASSERT_EQ(chapters.size(), 100u);
   for (std::size_t i = 0; i < chapters.size(); ++i) {
     EXPECT_EQ(chapters[i].paix, static_cast<std::int64_t>(i) + 1);
-    EXPECT_EQ(chapters[i].zishutongji, 1);
+    EXPECT_EQ(chapters[i].zishutongji, 4);  // 文 and three digits
   }
 }
 

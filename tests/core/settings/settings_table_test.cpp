@@ -11,6 +11,7 @@
 #include "settings/ini_file.h"
 #include "settings_store_fixture.h"
 #include "support/temp_dir.h"
+#include "text/codec.h"
 
 namespace stdfs = std::filesystem;
 using namespace tml::settings;
@@ -38,12 +39,14 @@ std::vector<std::pair<std::string, std::string>> layout(const std::string& bytes
   return out;
 }
 
+const std::string kBlockwordsGbk = tml::text::utf8ToGbk("访问太频繁|请稍后再试|您的访问过于频繁|503 Service");
+
 }  // namespace
 
 TEST(SettingsTable, DefinitionsFollowTheOptionsTable) {
   const auto& defs = settingDefs();
-  ASSERT_EQ(defs.size(), 55u);
-  ASSERT_EQ(kSettingCount, 55);
+  ASSERT_EQ(defs.size(), 56u);
+  ASSERT_EQ(kSettingCount, 56);
   struct Case {
     Set n;
     const char* section;
@@ -66,6 +69,7 @@ TEST(SettingsTable, DefinitionsFollowTheOptionsTable) {
       {Set::gjtm, "timeset", "gjtm", "30"},
       {Set::downthreads, "mainset", "downthreads", "3"},
       {Set::downdelay, "mainset", "downdelay", "0"},
+      {Set::blockwords, "mainset", "blockwords", "访问太频繁|请稍后再试|您的访问过于频繁|503 Service"},
   };
   for (const auto& c : cases) {
     const auto& def = defs[static_cast<size_t>(c.n)];
@@ -96,9 +100,11 @@ TEST(SettingsTable, NoFileGivesDefaultsAndFirstWritesetCreatesTheWholeFile) {
   }
   EXPECT_EQ(layout(bytes), expected);
   EXPECT_NE(bytes.find("lockcap=0\r\n[timeset]"), std::string::npos);
-  EXPECT_NE(bytes.find(
-                "userlist=\r\nssout=10\r\nsetvid=0\r\nupvid=0\r\ndownthreads=3\r\ndowndelay=0\r\n[proxyset]"),
-            std::string::npos);
+  EXPECT_NE(
+      bytes.find(
+          "userlist=\r\nssout=10\r\nsetvid=0\r\nupvid=0\r\ndownthreads=3\r\ndowndelay=0\r\nblockwords=" +
+          kBlockwordsGbk + "\r\n[proxyset]"),
+      std::string::npos);
   // GBK on disk: 宋体 is CB CE CC E5, not its UTF-8 bytes.
   EXPECT_NE(bytes.find("captionfont=\xCB\xCE\xCC\xE5\r\n"), std::string::npos);
   EXPECT_EQ(bytes.find("\xE5\xAE\x8B"), std::string::npos);
@@ -148,7 +154,9 @@ TEST(SettingsTable, ValuesRoundTripThroughTheFileAndKeepUnknownContent) {
 
   const std::string bytes = s.file();
   EXPECT_TRUE(bytes.starts_with("; user notes\r\n[mainset]\r\nWIDTH=abc\r\nmine=1\r\nautostart=0\r\n"));
-  EXPECT_NE(bytes.find("ssout=25\r\nsetvid=0\r\nupvid=0\r\ndownthreads=3\r\ndowndelay=0\r\n\r\n[extra]\r\nz="
+  EXPECT_NE(bytes.find("ssout=25\r\nsetvid=0\r\nupvid=0\r\ndownthreads=3\r\ndowndelay=0\r\nblockwords=" +
+                       kBlockwordsGbk +
+                       "\r\n\r\n[extra]\r\nz="
                        "\xD6\xD0\r\n[proxyset]"),
             std::string::npos);
 
