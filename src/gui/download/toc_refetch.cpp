@@ -32,6 +32,9 @@ bool TocRefetch::start(library::Id bookId, std::string muluUrl, rules::SiteRule 
     rules::RuleContext context;
     context.settings = options.get();
     context.stop = stop.get();
+    // Nothing waits for the page once it is cancelled: end the fetch at once
+    // rather than when the site finishes sending.
+    context.cancel = stop.get();
     Page page;
     page.bookId = bookId;
     page.muluUrl = url;
