@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "dev_server.h"
@@ -610,17 +611,23 @@ struct ParallelTest : WorkerTest {
 }  // namespace
 
 TEST_F(ParallelTest, ThreeAtOnceStoreEveryChapterOnceInPaixOrder) {
-  // Pages are answered three at a time, once all three are asked for (the
-  // last three: once every page is), the first of each three last of all:
-  // pages finish out of order.
-  serve([this](int n, httplib::Response& res) {
+  // Pages come in threes: the second waits until the other two are asked
+  // for, so three are under way at once, and the first is answered only after the
+  // other two: pages finish out of order.
+  std::set<int> answered;
+  serve([&](int n, httplib::Response& res) {
     {
       std::unique_lock lock(m);
-      cv.wait_for(lock, 5s,
-                  [&] { return inFlight >= 3 || asked.size() == static_cast<std::size_t>(kChapters); });
-      if (n % 3 == 1) cv.wait_for(lock, 5s, [&] { return inFlight == 1; });
+      auto wasAsked = [&](int k) { return std::find(asked.begin(), asked.end(), k) != asked.end(); };
+      if (n % 3 == 2) cv.wait_for(lock, 5s, [&] { return wasAsked(n - 1) && wasAsked(n + 1); });
+      if (n % 3 == 1) cv.wait_for(lock, 5s, [&] { return answered.count(n + 1) && answered.count(n + 2); });
     }
     page(n, res);
+    {
+      std::lock_guard lock(m);
+      answered.insert(n);
+    }
+    cv.notify_all();
   });
   useThreads(3);
   run(job(DownMode::Full));
