@@ -8,22 +8,6 @@
 namespace tml::devserver {
 namespace {
 
-// A bracket parameter value: "[" and "]" are written as "$@" and "@$", spaces as %20.
-std::string commandValue(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '[')
-      out += "$@";
-    else if (c == ']')
-      out += "@$";
-    else if (c == ' ')
-      out += "%20";
-    else
-      out += c;
-  }
-  return out;
-}
-
 const char* kStyle =
     "<style>body{font-family:\"WenQuanYi Micro Hei\",\"Noto Sans CJK SC\",sans-serif;margin:24px 32px;"
     "color:#333;background:#fafaf7}h1{font-size:22px;color:#7a4b1e;border-bottom:2px solid #e2d3bf;"
@@ -41,6 +25,22 @@ std::string pageHead(std::string_view title) {
 }
 
 }  // namespace
+
+// A bracket parameter value: "[" and "]" are written as "$@" and "@$", spaces as %20.
+std::string commandValue(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '[')
+      out += "$@";
+    else if (c == ']')
+      out += "@$";
+    else if (c == ' ')
+      out += "%20";
+    else
+      out += c;
+  }
+  return out;
+}
 
 std::string Portal::bookwebPage() const {
   std::string h = pageHead("小说榜单");

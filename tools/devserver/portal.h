@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "sites.h"
 
@@ -9,6 +10,10 @@ class Server;
 }
 
 namespace tml::devserver {
+
+// A value inside a page command link ("about:blank?[act/...][name/value]"):
+// "[" and "]" are written as "$@" and "@$", spaces as %20.
+std::string commandValue(std::string_view s);
 
 // The service's portal pages shown in the main window's browser: the rankings
 // start page tomeloft/tmlf_bookweb.php (groups as webdiv/topdiv pairs that the

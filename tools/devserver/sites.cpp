@@ -293,7 +293,7 @@ std::string DevSites::scriptFile(int book, int chapter) const {
   return text::utf8ToGbk(js);
 }
 
-std::optional<Response> DevSites::page(SiteKind site, std::string_view path) const {
+std::optional<DevSites::BookPath> DevSites::bookPath(SiteKind site, std::string_view path) const {
   const std::string prefix = "/" + siteInfos()[static_cast<int>(site)].slug + "/book/";
   if (!path.starts_with(prefix)) return std::nullopt;
   std::string_view rest = path.substr(prefix.size());
@@ -301,12 +301,19 @@ std::optional<Response> DevSites::page(SiteKind site, std::string_view path) con
   if (slash == std::string_view::npos) return std::nullopt;
   const auto book = number(rest.substr(0, slash));
   if (!book || !validBook(*book)) return std::nullopt;
-  rest = rest.substr(slash + 1);
-  if (rest == "index.html") return Response{tocPage(site, *book), htmlType(site)};
+  return BookPath{*book, rest.substr(slash + 1)};
+}
+
+std::optional<Response> DevSites::page(SiteKind site, std::string_view path) const {
+  const auto at = bookPath(site, path);
+  if (!at) return std::nullopt;
+  const int book = at->book;
+  const std::string_view rest = at->rest;
+  if (rest == "index.html") return Response{tocPage(site, book), htmlType(site)};
   switch (site) {
     case SiteKind::gbk:
       if (auto c = strip(rest, "", ".html"); c && validChapter(*c)) {
-        return Response{chapterPage(site, *book, *c), htmlType(site)};
+        return Response{chapterPage(site, book, *c), htmlType(site)};
       }
       if (rest.starts_with("img/")) {
         auto img = imageName(rest.substr(4));
@@ -319,15 +326,15 @@ std::optional<Response> DevSites::page(SiteKind site, std::string_view path) con
       return std::nullopt;
     case SiteKind::utf8:
       if (auto c = strip(rest, "chapter_", ".html"); c && validChapter(*c)) {
-        return Response{chapterPage(site, *book, *c), htmlType(site)};
+        return Response{chapterPage(site, book, *c), htmlType(site)};
       }
       return std::nullopt;
     case SiteKind::js:
       if (auto c = strip(rest, "", ".shtml"); c && validChapter(*c)) {
-        return Response{chapterPage(site, *book, *c), htmlType(site)};
+        return Response{chapterPage(site, book, *c), htmlType(site)};
       }
       if (auto c = strip(rest, "txt/", ".js"); c && validChapter(*c)) {
-        return Response{scriptFile(*book, *c), "application/javascript; charset=gbk"};
+        return Response{scriptFile(book, *c), "application/javascript; charset=gbk"};
       }
       return std::nullopt;
   }
@@ -337,15 +344,11 @@ std::optional<Response> DevSites::page(SiteKind site, std::string_view path) con
 std::optional<Response> DevSites::softBlockPage(SiteKind site, std::string_view path,
                                                 SoftBlockPage kind) const {
   if (site == SiteKind::js) return std::nullopt;
-  const std::string prefix = "/" + siteInfos()[static_cast<int>(site)].slug + "/book/";
-  if (!path.starts_with(prefix)) return std::nullopt;
-  std::string_view rest = path.substr(prefix.size());
-  const auto slash = rest.find('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  const auto book = number(rest.substr(0, slash));
-  if (!book || !validBook(*book)) return std::nullopt;
-  const auto chapter = site == SiteKind::gbk ? strip(rest.substr(slash + 1), "", ".html")
-                                             : strip(rest.substr(slash + 1), "chapter_", ".html");
+  const auto at = bookPath(site, path);
+  if (!at) return std::nullopt;
+  const int book = at->book;
+  const auto chapter =
+      site == SiteKind::gbk ? strip(at->rest, "", ".html") : strip(at->rest, "chapter_", ".html");
   if (!chapter || !validChapter(*chapter)) return std::nullopt;
   std::vector<std::string> paras;
   if (kind == SoftBlockPage::throttle) {
@@ -358,7 +361,7 @@ std::optional<Response> DevSites::softBlockPage(SiteKind site, std::string_view 
                       "技术人员正在全力处理，给大家带来的不便敬请谅解。");
     }
   }
-  return Response{chapterPage(site, *book, *chapter, paras, 0), htmlType(site)};
+  return Response{chapterPage(site, book, *chapter, paras, 0), htmlType(site)};
 }
 
 std::vector<std::string> DevSites::bookLines() const {

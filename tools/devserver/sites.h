@@ -82,6 +82,13 @@ class DevSites {
                           int images) const;
   std::string scriptFile(int book, int chapter) const;
   bool validBook(int book) const { return book >= 1 && book <= m_books; }
+  // A path "/<site>/book/<book>/<rest>" of a book of this site: the book and
+  // what follows its folder; nothing for any other path.
+  struct BookPath {
+    int book;
+    std::string_view rest;
+  };
+  std::optional<BookPath> bookPath(SiteKind site, std::string_view path) const;
   bool validChapter(int chapter) const { return chapter >= 1 && chapter <= m_chapters; }
 
   int m_port;

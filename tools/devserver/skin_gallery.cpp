@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "portal.h"
 #include "skins/skin_file.h"
 #include "text/codec.h"
 #include "text/html.h"
@@ -31,22 +32,6 @@ constexpr std::string_view kQingkongPreview =
     "stop-color=\"#0D47A1\"/></linearGradient></defs>"
     "<rect width=\"120\" height=\"80\" fill=\"url(#g)\"/><rect x=\"8\" y=\"20\" width=\"104\" height=\"52\" "
     "fill=\"#fff\"/></svg>";
-
-// A bracket parameter value: "[" and "]" are written as "$@" and "@$", spaces as %20.
-std::string commandValue(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '[')
-      out += "$@";
-    else if (c == ']')
-      out += "@$";
-    else if (c == ' ')
-      out += "%20";
-    else
-      out += c;
-  }
-  return out;
-}
 
 const char* kStyle =
     "<style>body{font-family:\"WenQuanYi Micro Hei\",\"Noto Sans CJK SC\",sans-serif;margin:16px 20px;"
