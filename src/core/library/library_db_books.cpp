@@ -6,10 +6,7 @@
 
 namespace tml::library {
 
-using detail::idList;
 using detail::readBook;
-using detail::readChapter;
-using detail::readChapterRow;
 using detail::readId;
 
 DbResult<std::vector<Book>> LibraryDb::booksOfCategory(Id typeId) {

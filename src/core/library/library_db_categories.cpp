@@ -6,10 +6,6 @@
 
 namespace tml::library {
 
-using detail::idList;
-using detail::readBook;
-using detail::readChapter;
-using detail::readChapterRow;
 using detail::readId;
 
 DbResult<std::vector<Category>> LibraryDb::categories() {
