@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dev_server.h"
 #include "fs/app_paths.h"
 #include "library/library_db.h"
 #include "rules/site_rule.h"
@@ -27,6 +28,17 @@ struct LibraryFixture {
 
 // A site rule from UTF-8 field values (stored as GBK, as the pack holds them).
 rules::SiteRule siteRule(const std::vector<std::string>& utf8Fields);
+
+// Dev server options for a test: state in root, a free port, one book per
+// site of `chapters` chapters.
+inline devserver::DevServerOptions demoServerOptions(const TempDir& root, int chapters) {
+  devserver::DevServerOptions options;
+  options.root = root.path();
+  options.port = 0;
+  options.books = 1;
+  options.chapters = chapters;
+  return options;
+}
 
 inline std::string gbk(std::string_view utf8) { return text::utf8ToGbk(utf8); }
 

@@ -298,11 +298,7 @@ TEST(DemoSiteSoftBlock, ChaptersAfterTheSiteStartsBlockingStayBlankAndAreFetched
     SCOPED_TRACE(static_cast<int>(c.page));
     test::TempDir root;
     devserver::DevServer dev;
-    devserver::DevServerOptions options;
-    options.root = root.path();
-    options.port = 0;
-    options.books = 1;
-    options.chapters = 12;
+    devserver::DevServerOptions options = test::demoServerOptions(root, 12);
     options.softBlockAfter = 5;
     options.softBlockPage = c.page;
     std::string error;

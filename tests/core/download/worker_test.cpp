@@ -897,11 +897,7 @@ TEST(UpdateAll, VisitsShelfOrderAndSkipsBooksNoLongerUpdated) {
 TEST(DemoSiteDownload, EveryChapterOfEverySiteIsStored) {
   test::TempDir root;
   devserver::DevServer dev;
-  devserver::DevServerOptions options;
-  options.root = root.path();
-  options.port = 0;
-  options.books = 1;
-  options.chapters = 24;
+  devserver::DevServerOptions options = test::demoServerOptions(root, 24);
   std::string error;
   ASSERT_TRUE(dev.start(options, &error)) << error;
   rules::SiteRuleStore store;
@@ -937,11 +933,7 @@ TEST(DemoSiteDownload, EveryChapterOfEverySiteIsStored) {
 TEST(DemoSiteDownload, ThrottlingAnswersEveryNthRequestOfAnAddressWithRetryAfter) {
   test::TempDir root;
   devserver::DevServer dev;
-  devserver::DevServerOptions options;
-  options.root = root.path();
-  options.port = 0;
-  options.books = 1;
-  options.chapters = 3;
+  devserver::DevServerOptions options = test::demoServerOptions(root, 3);
   options.throttleEvery = 3;
   std::string error;
   ASSERT_TRUE(dev.start(options, &error)) << error;
