@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "demo_library_fixture.h"
 #include "e2e_support.h"
 #include "support/temp_dir.h"
-
-namespace stdfs = std::filesystem;
 
 namespace {
 
@@ -22,27 +21,11 @@ using tml::e2e::rows;
 constexpr int kChapters = 30;
 constexpr int kAnswered = 20;  // chapter pages the site answers before it starts blocking
 
-class BlankReportE2e : public ::testing::Test {
+class BlankReportE2e : public tml::e2e::DemoLibraryTest {
  protected:
   void SetUp() override {
-    m_server = std::make_unique<tml::e2e::DevServerProcess>(
-        m_state.path(), 1, kChapters,
-        std::vector<std::string>{"--throttle", "9", "--soft-block", std::to_string(kAnswered)});
-    ASSERT_FALSE(m_server->serviceUrl().empty());
-    m_toc = rows(m_server->readLine())[0][2];  // the GBK site's book
-    ASSERT_EQ(std::system((std::string(TML_LAYOUT) + " " + TML_SKELETON + " " + home()).c_str()), 0);
-    stdfs::copy_file(m_state / "service/bookset.dat", m_home / "db/bookset.dat",
-                     stdfs::copy_options::overwrite_existing);
+    startDemo(kChapters, {"--throttle", "9", "--soft-block", std::to_string(kAnswered)});
   }
-  std::string home() const { return m_home.path().string(); }
-  tml::e2e::CliRun cli(std::vector<std::string> args) {
-    return tml::e2e::runCli(std::move(args), m_state / "cli.err");
-  }
-
-  tml::test::TempDir m_state;
-  tml::test::TempDir m_home;
-  std::unique_ptr<tml::e2e::DevServerProcess> m_server;
-  std::string m_toc;
 };
 
 }  // namespace

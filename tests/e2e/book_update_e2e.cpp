@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "demo_library_fixture.h"
 #include "e2e_support.h"
 #include "fs/app_paths.h"
 #include "fs/atomic_file.h"
@@ -30,22 +31,9 @@ namespace {
 
 using tml::e2e::rows;
 
-class BookE2e : public ::testing::Test {
+class BookE2e : public tml::e2e::DemoLibraryTest {
  protected:
-  void SetUp() override {
-    m_server = std::make_unique<tml::e2e::DevServerProcess>(m_state.path(), 1, 150, m_serverOptions);
-    ASSERT_FALSE(m_server->serviceUrl().empty());
-    m_toc = rows(m_server->readLine())[0][2];  // the GBK site's book
-    ASSERT_EQ(std::system((std::string(TML_LAYOUT) + " " + TML_SKELETON + " " + home()).c_str()), 0);
-    stdfs::copy_file(m_state / "service/bookset.dat", m_home / "db/bookset.dat",
-                     stdfs::copy_options::overwrite_existing);
-  }
-
-  std::string home() const { return m_home.path().string(); }
-
-  tml::e2e::CliRun cli(std::vector<std::string> args) {
-    return tml::e2e::runCli(std::move(args), m_state / "cli.err");
-  }
+  void SetUp() override { startDemo(150, m_serverOptions); }
 
   // Every chapter of the book has its whole file and the count of that file.
   void expectComplete(const std::string& bookId, std::size_t chapters) {
@@ -66,10 +54,6 @@ class BookE2e : public ::testing::Test {
   }
 
   std::vector<std::string> m_serverOptions;
-  tml::test::TempDir m_state;
-  tml::test::TempDir m_home;
-  std::unique_ptr<tml::e2e::DevServerProcess> m_server;
-  std::string m_toc;
 };
 
 // The dev server holds the page of chapter kHeld until the test releases it.
