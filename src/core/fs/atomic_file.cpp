@@ -45,18 +45,25 @@ bool writeAll(int fd, std::string_view bytes) {
 
 std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_view bytes, bool flush,
                                 int wantedMode) {
+  mode_t mode = wantedMode >= 0 ? static_cast<mode_t>(wantedMode) & 07777 : 0644;
   // Keep the mode of the file being replaced (a settings file may be private).
-  mode_t mode = 0644;
-  struct stat old {};
-  if (wantedMode >= 0) {
-    mode = static_cast<mode_t>(wantedMode) & 07777;
-  } else if (::stat(path.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  }
+  auto keepOldMode = [&] {
+    struct stat old {};
+    if (wantedMode < 0 && ::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
+  };
 
   const std::filesystem::path dir =
       path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
   const std::filesystem::path tmp = path.string() + uniqueSuffix();
+  auto syncFolder = [&] {
+    // Make the new name itself durable; a failure here leaves a complete file either way.
+    if (!flush) return;
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+  };
 
   // An unnamed file (O_TMPFILE) leaves nothing behind when the process is killed
   // mid-write; it gets a name only once its content is complete.
@@ -64,6 +71,7 @@ std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_v
   int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd < 0) {
     unnamed = false;
+    keepOldMode();
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return lastError();
   }
@@ -76,6 +84,22 @@ std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_v
     return abandon(lastError());
   if (unnamed) {
     const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+    // A file that does not exist yet (most chapter files) gets its own name at
+    // once: a link never replaces a name, so nothing can appear torn, and the
+    // temporary name and rename are saved.
+    if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      if (::close(fd) != 0) {
+        std::error_code ec = lastError();
+        ::unlink(path.c_str());  // the name is ours: nothing was there before
+        return ec;
+      }
+      syncFolder();
+      return {};
+    }
+    if (errno != EEXIST) return abandon(lastError());
+    const mode_t fresh = mode;
+    keepOldMode();
+    if (mode != fresh && ::fchmod(fd, mode) != 0) return abandon(lastError());
     if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       return abandon(lastError());
     }
@@ -91,13 +115,7 @@ std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_v
     ::unlink(tmp.c_str());
     return ec;
   }
-  if (!flush) return {};
-  // Make the rename itself durable; a failure here leaves a complete file either way.
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  syncFolder();
   return {};
 }
 

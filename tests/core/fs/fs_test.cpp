@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -41,6 +42,25 @@ TEST(AtomicFile, KeepsTheModeOfTheReplacedFile) {
   ASSERT_FALSE(tml::fs::writeFileAtomic(dir / "secret.ini", "new"));
   EXPECT_EQ(stdfs::status(dir / "secret.ini").permissions() & stdfs::perms::all,
             stdfs::perms::owner_read | stdfs::perms::owner_write);
+}
+
+TEST(AtomicFile, NewAndReplacedFilesGetTheModeAskedForWhateverTheUmask) {
+  TempDir dir;
+  const mode_t oldMask = ::umask(077);
+  const auto mode = [&](const char* name) {
+    return stdfs::status(dir / name).permissions() & stdfs::perms::all;
+  };
+  EXPECT_FALSE(tml::fs::writeFileAtomic(dir / "new.txt", "a"));
+  EXPECT_FALSE(tml::fs::writeFileAtomic(dir / "tool", "b", true, 0755));
+  dir.write("old.txt", "old");
+  stdfs::permissions(dir / "old.txt", stdfs::perms::owner_read | stdfs::perms::owner_write);
+  EXPECT_FALSE(tml::fs::writeFileAtomic(dir / "old.txt", "c", false, 0640));
+  ::umask(oldMask);
+  EXPECT_EQ(mode("new.txt"), static_cast<stdfs::perms>(0644));
+  EXPECT_EQ(mode("tool"), static_cast<stdfs::perms>(0755));
+  EXPECT_EQ(mode("old.txt"), static_cast<stdfs::perms>(0640));
+  EXPECT_EQ(dir.read("old.txt"), "c");
+  EXPECT_EQ(entries(dir.path()).size(), 3u);
 }
 
 TEST(AtomicFile, FailureKeepsTheOldFile) {
