@@ -1,5 +1,8 @@
 #include "download/chapter_saver.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <vector>
 
@@ -25,9 +28,15 @@ ChapterSaver::~ChapterSaver() {
 
 void ChapterSaver::save(library::Id zhangjieId, std::string fileBytes, std::int64_t count) {
   std::unique_lock lock(m_mutex);
-  m_cv.wait(lock, [this] { return m_queue.size() < kMaxQueued; });
+  // One chapter larger than the byte bound still goes, alone.
+  m_cv.wait(lock, [this] {
+    return m_queue.empty() || (m_queue.size() < kMaxQueued && m_queuedBytes < kMaxQueuedBytes);
+  });
+  m_queuedBytes += fileBytes.size();
   m_queue.push_back({zhangjieId, std::move(fileBytes), count});
-  m_cv.notify_all();
+  // The saver waits for a first chapter, then for a full batch; waking it for
+  // every chapter in between cost a thread switch per chapter.
+  if (m_queue.size() == 1 || fullBatch()) m_cv.notify_all();
 }
 
 void ChapterSaver::finish() {
@@ -39,6 +48,10 @@ void ChapterSaver::finish() {
 }
 
 void ChapterSaver::run() {
+  // Storing is not in a hurry: at a lower priority it leaves the processor to
+  // the fetching and the window when they want it, and catches up meanwhile
+  // (a full queue holds the worker back). A refusal changes nothing.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNiceness);
   std::unique_ptr<library::LibraryDb> db;
   std::string dbError;
   for (;;) {
@@ -47,9 +60,9 @@ void ChapterSaver::run() {
       std::unique_lock lock(m_mutex);
       m_cv.wait(lock, [this] { return !m_queue.empty() || m_closing; });
       if (m_queue.empty()) break;
-      m_cv.wait_for(lock, kGather,
-                    [this] { return m_queue.size() >= kBatch || m_closing || m_finishing > 0; });
+      m_cv.wait_for(lock, kGather, [this] { return fullBatch() || m_closing || m_finishing > 0; });
       batch.swap(m_queue);
+      m_queuedBytes = 0;
       m_busy = true;
     }
     m_cv.notify_all();

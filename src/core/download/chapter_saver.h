@@ -40,7 +40,7 @@ class ChapterSaver {
   ChapterSaver& operator=(const ChapterSaver&) = delete;
 
   // Queues a chapter (its file bytes, GBK). Waits while kMaxQueued chapters
-  // are already waiting, so memory stays bounded.
+  // or kMaxQueuedBytes are already waiting, so memory stays bounded.
   void save(library::Id zhangjieId, std::string fileBytes, std::int64_t count);
   // Waits until everything queued is stored.
   void finish();
@@ -55,13 +55,18 @@ class ChapterSaver {
   void store(std::deque<Job>& batch, library::LibraryDb* db);
   bool bookExists(library::LibraryDb& db) const;
   void fail(const Job& job, const std::string& why);
+  bool fullBatch() const { return m_queue.size() >= kBatch || m_queuedBytes >= kMaxQueuedBytes; }
 
-  static constexpr std::size_t kMaxQueued = 64;
-  // A flush costs about as much whether it carries one file or thirty, so a
-  // batch gathers chapters for a moment before it is stored: until kBatch are
-  // queued or kGather has passed since the first, or someone waits for it.
-  static constexpr std::size_t kBatch = 32;
-  static constexpr std::chrono::milliseconds kGather{100};
+  static constexpr std::size_t kMaxQueued = 256;
+  static constexpr std::size_t kMaxQueuedBytes = 32u << 20;
+  static constexpr int kNiceness = 10;
+  // A flush costs about as much whether it carries one file or a hundred, so
+  // a batch gathers chapters for a moment before it is stored: until kBatch
+  // are queued or kGather has passed since the first, or someone waits for it.
+  // Fewer flushes also mean fewer journal commits competing with the fetching
+  // for the processor.
+  static constexpr std::size_t kBatch = 128;
+  static constexpr std::chrono::milliseconds kGather{250};
 
   const fs::AppPaths m_paths;
   const library::Id m_bookId;
@@ -70,6 +75,7 @@ class ChapterSaver {
   std::mutex m_mutex;
   std::condition_variable m_cv;
   std::deque<Job> m_queue;
+  std::size_t m_queuedBytes = 0;
   bool m_busy = false;
   bool m_closing = false;
   int m_finishing = 0;  // callers waiting in finish()

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "download/chapter_saver.h"
 #include "download_fixture.h"
@@ -34,6 +36,28 @@ TEST_F(ChapterSaverTest, StoresWhileTheBookExists) {
   }
   EXPECT_EQ(library::readChapterText(lib.paths, lib.bookId, chapterId), "正文\r\n");
   EXPECT_EQ(lib.chapters().at(0).zishutongji, 2);
+}
+
+// The queue is bounded by bytes as well as by chapters; chapters larger than
+// the bound must still pass one by one instead of waiting for each other.
+TEST_F(ChapterSaverTest, ChaptersLargerThanTheQueueBoundAreStoredInTurn) {
+  std::vector<library::Id> ids{chapterId};
+  for (int i = 2; i <= 3; ++i) {
+    library::NewChapter c;
+    c.bookId = lib.bookId;
+    c.zhangjieName = "第" + std::to_string(i) + "章";
+    ids.push_back(lib.db->insertChapter(c).value());
+  }
+  const std::string big = std::string((20u << 20) - 2, 'x') + "\r\n";
+  int stored = 0;
+  {
+    download::ChapterSaver saver(lib.paths, lib.bookId, [&](library::Id, std::int64_t) { ++stored; });
+    for (const library::Id id : ids) saver.save(id, big, 1);
+    saver.finish();
+  }
+  EXPECT_EQ(stored, 3);
+  for (const library::Id id : ids)
+    EXPECT_EQ(library::readChapterText(lib.paths, lib.bookId, id).size(), big.size());
 }
 
 // A stopped download may still finish the chapter it was fetching after the
