@@ -5,11 +5,15 @@
 # one process (connections reused). Both hit the same server, so the ratios
 # show what parsing and storing cost on top of the transfers: wall rate, and
 # client CPU (user + system) per chapter.
-# Usage: bench/download_bench.sh [BUILD_DIR] [CHAPTERS]
+# The three runs take turns for ROUNDS rounds and each ratio is the median of
+# its rounds: on a shared machine the speed drifts by tens of per cent within
+# a minute, which a single back-to-back run would take for a difference.
+# Usage: bench/download_bench.sh [BUILD_DIR] [CHAPTERS] [ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 chapters=${2:-2000}
+rounds=${3:-3}
 source bench/download_bench_common.sh
 start_devserver --books 1 --chapters "$chapters"
 toc=$(site_toc 127.0.0.2)  # the UTF-8 site: one page per chapter, no images
@@ -24,11 +28,25 @@ update_book() {
   "$app/tomeloft-cli" book chapters --home "$home" "$id" >"$work/chapters.tsv"
   stored=$(awk -F'\t' '$6 > 0' "$work/chapters.tsv" | wc -l)
   [ "$stored" -eq "$chapters" ] || { echo "download_bench: only $stored of $chapters chapters stored" >&2; exit 1; }
+  rm -rf "$home"
   cat "$work/time.txt"
 }
-read -r one_wall one_user one_sys < <(update_book 1)
-read -r three_wall three_user three_sys < <(update_book 3)
+fetch_with_curl() {
+  { time curl -s --compressed -K "$work/curl.cfg"; } 2>"$work/time.txt"
+  cat "$work/time.txt"
+}
+# one_round: a line "wall1 cpu1 wall3 cpu3 wallcurl cpucurl".
+one_round() {
+  local w1 u1 s1 w3 u3 s3 wc uc sc
+  read -r w1 u1 s1 < <(update_book 1)
+  read -r wc uc sc < <(fetch_with_curl)
+  read -r w3 u3 s3 < <(update_book 3)
+  awk -v w1="$w1" -v u1="$u1" -v s1="$s1" -v w3="$w3" -v u3="$u3" -v s3="$s3" \
+      -v wc="$wc" -v uc="$uc" -v sc="$sc" 'BEGIN { print w1, u1 + s1, w3, u3 + s3, wc, uc + sc }'
+}
 
+# The first round also writes curl's address list from the stored chapters.
+read -r w1 u1 s1 < <(update_book 1)
 {
   echo "url = \"$toc\""
   echo "output = /dev/null"
@@ -37,17 +55,21 @@ read -r three_wall three_user three_sys < <(update_book 3)
     echo "output = /dev/null"
   done
 } >"$work/curl.cfg"
-# --compressed: the program accepts compressed pages, so the server does the
-# same work for both.
-{ time curl -s --compressed -K "$work/curl.cfg"; } 2>"$work/time.txt"
-read -r curl_wall curl_user curl_sys <"$work/time.txt"
+: >"$work/rounds.txt"
+for ((r = 0; r < rounds; r++)); do one_round >>"$work/rounds.txt"; done
 
-awk -v n="$chapters" -v w1="$one_wall" -v c1="$(awk "BEGIN{print $one_user + $one_sys}")" \
-    -v w3="$three_wall" -v c3="$(awk "BEGIN{print $three_user + $three_sys}")" \
-    -v wc="$curl_wall" -v cc="$(awk "BEGIN{print $curl_user + $curl_sys}")" 'BEGIN {
-  printf "tomeloft-cli --threads 1: %.2f s (%.0f chapters/s), CPU %.2f s\n", w1, n / w1, c1
-  printf "tomeloft-cli --threads 3: %.2f s (%.0f chapters/s), CPU %.2f s\n", w3, n / w3, c3
-  printf "curl, same addresses:     %.2f s (%.0f chapters/s), CPU %.2f s\n", wc, n / wc, cc
-  printf "wall rate / curl:   threads 1 %.2fx, threads 3 %.2fx (goal: at least 1.0x at 1)\n", wc / w1, wc / w3
-  printf "CPU per chapter / curl: threads 1 %.2fx, threads 3 %.2fx (goal: at most 1.5x)\n", c1 / cc, c3 / cc
-}'
+awk -v n="$chapters" '
+function median(a, k,    i, j, t) {
+  for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+  return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2
+}
+{
+  k++
+  printf "round %d: threads 1 %.2f s, CPU %.2f s; threads 3 %.2f s, CPU %.2f s; curl %.2f s, CPU %.2f s\n", k, $1, $2, $3, $4, $5, $6
+  rw1[k] = $5 / $1; rw3[k] = $5 / $3; rc1[k] = $2 / $6; rc3[k] = $4 / $6; cw[k] = n / $5
+}
+END {
+  printf "curl: %.0f chapters/s (median of %d rounds)\n", median(cw, k), k
+  printf "wall rate / curl:   threads 1 %.2fx, threads 3 %.2fx (goal: at least 1.0x at 1)\n", median(rw1, k), median(rw3, k)
+  printf "CPU per chapter / curl: threads 1 %.2fx, threads 3 %.2fx (goal: at most 1.5x)\n", median(rc1, k), median(rc3, k)
+}' "$work/rounds.txt"
