@@ -83,7 +83,7 @@ void uploadShelf(const std::string& home, const std::string& user) {
   auto session = logIn(home, user);
   auto db = openLibrary(session->paths);
   auto books = account::localShelf(*db);
-  if (!books) failWith("读取书库失败: " + db->lastError());
+  if (!books) failReading(*db);
   checkReply(account::uploadBooks(session->endpoint, session->account, *books), account::kUploadFailed);
   std::cout << "上传 " << books->size() << "\n";
 }

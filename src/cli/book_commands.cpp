@@ -42,7 +42,7 @@ library::Id parseId(const std::string& text, const char* what) {
 
 library::Book bookOf(library::LibraryDb& db, library::Id bookId) {
   auto book = db.book(bookId);
-  if (!book) failWith("读取书库失败: " + db.lastError());
+  if (!book) failReading(db);
   if (!*book) failWith("没有编号为 " + std::to_string(bookId) + " 的小说", 2);
   return **book;
 }
@@ -197,7 +197,7 @@ struct Updater {
     }
     const auto all = db.shownChapters(book.bookId, library::ChapterOrder::Paix);
     const auto blank = db.blankChapters(book.bookId);
-    if (!all || !blank) failWith("读取书库失败: " + db.lastError());
+    if (!all || !blank) failReading(db);
     std::cout << book.bookId << "\t" << field(book.bookName) << "\t章节 " << all->size() << "\t本次下载 "
               << outcome.stored << "\t空白 " << blank->size() << std::endl;
     // The same grouped counts the window's status bar shows after a job; on
@@ -238,10 +238,10 @@ void listBooks(const std::string& home) {
   const fs::AppPaths paths = programFolder(home);
   auto db = openLibrary(paths, library::LibraryDb::Access::ReadOnly);
   auto categories = db->categories();
-  if (!categories) failWith("读取书库失败: " + db->lastError());
+  if (!categories) failReading(*db);
   for (const auto& c : *categories) {
     auto books = db->booksOfCategory(c.typeId);
-    if (!books) failWith("读取书库失败: " + db->lastError());
+    if (!books) failReading(*db);
     for (const auto& b : *books) {
       std::cout << b.bookId << "\t" << field(c.typeName) << "\t" << field(b.bookName) << "\t"
                 << field(b.authorName) << "\t" << field(b.muluUrl) << "\t" << b.unreadCount << "\n";
@@ -256,13 +256,13 @@ void listChapters(const std::string& home, const std::string& bookText, bool bla
   if (blankOnly) {
     // The chapters a download would fetch: shown, and no text yet.
     auto blank = db->blankChapters(book.bookId);
-    if (!blank) failWith("读取书库失败: " + db->lastError());
+    if (!blank) failReading(*db);
     for (const auto& c : *blank)
       std::cout << c.zhangjieId << "\t" << field(c.zhangjieName) << "\t" << field(c.zhangjieUrl) << "\n";
     return;
   }
   auto chapters = db->shownChapters(book.bookId, library::ChapterOrder::Paix);
-  if (!chapters) failWith("读取书库失败: " + db->lastError());
+  if (!chapters) failReading(*db);
   for (const auto& c : *chapters) {
     std::cout << c.zhangjieId << "\t" << c.paix << "\t" << field(c.zhangjieName) << "\t"
               << field(c.fenjuanName) << "\t" << field(c.zhangjieUrl) << "\t" << c.zishutongji << "\t"
@@ -280,7 +280,7 @@ void updateBooks(const std::string& home, const std::string& bookText, bool all,
     ok = Updater(paths, *db, wait, threads).update(book);
   } else {
     auto nodes = download::shelfOrder(*db);
-    if (!nodes) failWith("读取书库失败: " + db->lastError());
+    if (!nodes) failReading(*db);
     Updater updater(paths, *db, wait, threads);
     std::size_t downindex = 0;
     while (auto next = download::nextUpdateAllIndex(*nodes, downindex)) {
@@ -297,7 +297,7 @@ void chapterText(const std::string& home, const std::string& bookText, const std
   const library::Id bookId = parseId(bookText, "小说");
   const library::Id chapterId = parseId(chapterText, "章节");
   auto chapter = db->chapter(bookId, chapterId);
-  if (!chapter) failWith("读取书库失败: " + db->lastError());
+  if (!chapter) failReading(*db);
   if (!*chapter) failWith("小说 " + bookText + " 没有编号为 " + chapterText + " 的章节", 2);
   std::cout << text::printableText(
       text::gbkToUtf8(text::readtxt(library::chapterTextPath(paths, bookId, chapterId))));

@@ -18,7 +18,7 @@ void addCategory(const std::string& home, const std::string& name) {
   if (name.empty()) failWith("分类名称不能为空", 2);
   auto db = openLibrary(programFolder(home));
   auto existing = db->categoryIdByName(name);
-  if (!existing) failWith("读取书库失败: " + db->lastError());
+  if (!existing) failReading(*db);
   if (*existing) {
     std::cout << **existing << "\n";
     return;
@@ -31,7 +31,7 @@ void addCategory(const std::string& home, const std::string& name) {
 void listCategories(const std::string& home) {
   auto db = openLibrary(programFolder(home));
   auto categories = db->categories();
-  if (!categories) failWith("读取书库失败: " + db->lastError());
+  if (!categories) failReading(*db);
   for (const auto& c : *categories) std::cout << c.typeId << "\t" << field(c.typeName) << "\n";
 }
 

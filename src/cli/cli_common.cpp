@@ -9,6 +9,7 @@
 #include "fs/atomic_file.h"
 #include "fs/program_folder.h"
 #include "library/library_db.h"
+#include "library/notices.h"
 #include "settings/settings_table.h"
 #include "text/printable.h"
 
@@ -18,6 +19,8 @@ void failWith(const std::string& message, int code) {
   warn(message);
   throw CLI::RuntimeError(code);
 }
+
+void failReading(const library::LibraryDb& db) { failWith(library::readFailedNotice(db.lastError())); }
 
 void warn(const std::string& message) { std::cerr << "tomeloft-cli: " << field(message) << std::endl; }
 

@@ -22,6 +22,9 @@ namespace tml::cli {
 // with a non-zero code: 2 for bad input, 1 for everything else.
 [[noreturn]] void failWith(const std::string& message, int code = 1);
 
+// failWith for a library query that failed, with the library's own reason.
+[[noreturn]] void failReading(const library::LibraryDb& db);
+
 // One line "tomeloft-cli: message" on stderr, the command going on.
 void warn(const std::string& message);
 

@@ -61,7 +61,7 @@ void exportBook(const ExportOptions& o) {
   const fs::AppPaths paths = programFolder(o.home);
   auto db = openLibrary(paths);
   auto book = db->book(bookId);
-  if (!book) failWith("读取书库失败: " + db->lastError());
+  if (!book) failReading(*db);
   if (!*book) failWith("没有编号为 " + std::to_string(bookId) + " 的小说", 2);
 
   const std::filesystem::path target =

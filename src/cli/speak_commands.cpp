@@ -63,7 +63,7 @@ void speak(const SpeakOptions& o) {
     fs::AppPaths paths = programFolder(o.home);
     auto db = openLibrary(paths);
     auto chapter = db->chapter(*o.bookId, *o.chapterId);
-    if (!chapter) failWith("读取书库失败: " + db->lastError());
+    if (!chapter) failReading(*db);
     if (!*chapter)
       failWith("没有这个章节: " + std::to_string(*o.bookId) + " " + std::to_string(*o.chapterId), 2);
     text = speech::chapterSpeechText(paths, *o.bookId, *o.chapterId);
