@@ -192,6 +192,19 @@ void BM_ParagraphStrip(benchmark::State& state) {
 }
 BENCHMARK(BM_ParagraphStrip)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
+// A chapter written as numeric character references (a site's way to keep
+// its text from being copied), decoded by operator 0 with "4". KB of page per
+// argument; every character is a reference, a few thousand different ones.
+void BM_SunReferences(benchmark::State& state) {
+  std::string page = "<div id=\"content\">";
+  for (int i = 0; page.size() < static_cast<std::size_t>(state.range(0)) * 1024; ++i)
+    page += "&#" + std::to_string(0x4E00 + (i * 7919) % 3000) + ";" + (i % 40 == 39 ? "<br>" : "");
+  page += "</div>";
+  for (auto _ : state) benchmark::DoNotOptimize(rules::sun(page));
+  state.counters["page_kb"] = static_cast<double>(page.size()) / 1024;
+}
+BENCHMARK(BM_SunReferences)->Arg(30)->Arg(1024)->Unit(benchmark::kMillisecond);
+
 // A stop while a worker's thread is deep in rule work: from setting the flag
 // to the end of the thread. The program's lines each take the step-by-step
 // replacement (the replacement holds "<" where no copy of its link stands),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "net/page_fetch.h"
 #include "rules/char_code.h"
@@ -154,7 +155,7 @@ std::string getpsWithin(RuleContext& context, std::string_view text, std::string
     if (op == "0") {
       if (first == "0" || first == "3") return text::gbkToUtf8(text);
       if (first == "1" || first == "2") return text::utf8ToGbk(text);
-      if (first == "4") return sun(text);
+      if (first == "4") return sun(context, text);
       return std::string(text);
     }
     if (op == "1") return cut(text, first, second);
@@ -280,7 +281,7 @@ void replaceBytes(std::string& text, std::string_view from, std::string_view to)
 
 }  // namespace
 
-std::string sun(std::string_view text) {
+std::string sun(RuleContext& context, std::string_view text) {
   std::string out(text);
   gbkReplaceAll(out, "&ldquo;", "\xA1\xB0");
   gbkReplaceAll(out, "&rdquo;", "\xA1\xB1");
@@ -289,14 +290,33 @@ std::string sun(std::string_view text) {
   static constexpr std::string_view kReference = "&#([^&]{1,5});";
   auto regex = Regex::compile(kReference);
   if (!regex) return out;
-  auto found = regex->findAll(text::gbkToUtf8(out));
-  if (!found) return out;
+  auto found = regex->findAll(text::gbkToUtf8(out), static_cast<std::size_t>(-1), context.stop);
+  if (!found) {
+    context.gaveUp();
+    return std::string(text);
+  }
+  // Each reference replaces every occurrence of itself in the text as it has
+  // become, in page order: the "$" form of pattern replacement, so it shares
+  // that form's one pass (a page written all in references has thousands of
+  // them; rescanning the page for each took seconds per megabyte).
+  std::vector<ValueStep> steps;
+  steps.reserve(found->size());
   for (const RegexMatch& m : *found) {
     auto decoded = fromCharCode(m.groups[0]);
     if (!decoded) continue;
-    gbkReplaceAll(out, text::utf8ToGbk(m.value), text::utf8ToGbk(*decoded));
+    steps.push_back({text::utf8ToGbk(m.value), text::utf8ToGbk(*decoded)});
   }
-  return out;
+  StepsResult result = replaceValues(context, out, steps, maxResultSize(out.size()));
+  if (result.status != StepsStatus::Done) {
+    context.gaveUp();
+    return std::string(text);
+  }
+  return std::move(result.text);
+}
+
+std::string sun(std::string_view text) {
+  RuleContext context;
+  return sun(context, text);
 }
 
 std::string getpt(std::string_view bytes) {

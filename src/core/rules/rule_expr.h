@@ -81,6 +81,9 @@ std::string hcs(std::string_view operand);
 
 // Decodes "&ldquo;", "&rdquo;" and numeric references "&#n;" the way
 // String.fromCharCode(n) reads n; a reference that is not such a number stays.
+// Stoppable through the context's stop flag and bounded in work; when it gives
+// up, the text stays as it was.
+std::string sun(RuleContext& context, std::string_view text);
 std::string sun(std::string_view text);
 
 // The image file extension by the first two bytes of the data (".jpg" when

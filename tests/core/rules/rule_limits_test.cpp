@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "rules/char_code.h"
+#include "rules/gbk_text.h"
 #include "rules/pattern_replace.h"
 #include "rules/rule_expr.h"
 #include "text/codec.h"
@@ -149,8 +151,9 @@ TEST(PatternReplace, OnePassEqualsStepByStep) {
     if (reference.status == StepsStatus::LimitHit) ++limited;
 
     // pregplace itself gives the reference result too.
-    if (reference.status == StepsStatus::Done)
+    if (reference.status == StepsStatus::Done) {
       EXPECT_EQ(pregplace(context, text, pattern, templ), reference.text);
+    }
   }
   // Most rules of this kind take the one-pass form, and some reach the limit.
   EXPECT_GT(onePass, 2000);
@@ -216,6 +219,48 @@ TEST(PatternReplace, CommonRulesTakeTheOnePassForm) {
     ASSERT_EQ(fast.status, StepsStatus::Done) << c.pattern;
     EXPECT_EQ(fast.text, replaceValuesStepwise(context, page, steps, kMaxResultBytes).text) << c.pattern;
   }
+}
+
+// Character references decode as they always did, one reference after
+// another, each replacing every copy of itself in the text as it has become
+// (so "&#38;" can complete a later reference): the one-pass form must give
+// exactly that, on pages made of references, their pieces and plain text.
+TEST(PatternReplace, ReferencesDecodeAsOneReplacementPerReference) {
+  const auto stepByStep = [](std::string text) {
+    gbkReplaceAll(text, "&ldquo;", "\xA1\xB0");
+    gbkReplaceAll(text, "&rdquo;", "\xA1\xB1");
+    auto matches = matchAll(text, "&#([^&]{1,5});");
+    if (matches) {
+      for (const RuleMatch& m : *matches) {
+        auto decoded = fromCharCode(text::gbkToUtf8(m.groups.at(0)));
+        if (decoded) gbkReplaceAll(text, m.value, text::utf8ToGbk(*decoded));
+      }
+    }
+    return text;
+  };
+  const char* const pieces[] = {"&#65;",   "&#38;", "&#20320;", "&#x41;", "&#0101;", "&#65,66;",
+                                "&",       "#",     "65;",      "&#",     ";",       "&ldquo;",
+                                "&rdquo;", "ab",    "\xC4\xE3", "&#59;",  "&#35;",   "&#55357;"};
+  std::mt19937 rng(1215);
+  int decodedSome = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string page;
+    const int n = 1 + static_cast<int>(rng() % 12);
+    for (int i = 0; i < n; ++i) page += pieces[rng() % std::size(pieces)];
+    const std::string expected = stepByStep(page);
+    ASSERT_EQ(sun(page), expected) << page;
+    decodedSome += expected != page;
+  }
+  EXPECT_GT(decodedSome, 1000);
+
+  // A reference decoding to "&" takes the step-by-step form, which a stop
+  // interrupts: the text stays as it was and the caller learns why.
+  std::atomic<bool> stop{true};
+  RuleContext context;
+  context.stop = &stop;
+  const std::string page = repeat("&#38;&#20320;", 2000);
+  EXPECT_TRUE(sun(context, page) == page);
+  EXPECT_EQ(context.outcome, RuleOutcome::Stopped);
 }
 
 // 20,000 line breaks under a rule that keeps each tag in front of a new line
