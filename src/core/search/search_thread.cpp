@@ -163,13 +163,17 @@ void TThreadSearchxx::Execute() {
   rules::RuleContext context;
   context.settings = sh.settings;
   context.webpath = net::getup(address);
+  // A stopped search ends its rule work and the fetches of operator 4 too,
+  // not only the page fetch, so stopping never waits for a slow rule.
+  context.stop = &sh.cancel;
+  context.cancel = &sh.cancel;
 
   if (!sh.running.load()) return;
   std::string page = fetch(address);
   if (!sh.running.load()) return;
   page = rules::guizstr(context, page, rule[4]);
 
-  auto matches = rules::matchAll(page, rule[5]);
+  auto matches = rules::matchAll(page, rule[5], &context);
   if (!matches) return;
   const std::string& compared = byName ? rule[6] : rule[7];
   for (const rules::RuleMatch& m : *matches) {
