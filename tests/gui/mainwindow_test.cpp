@@ -17,13 +17,17 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/autostart.h"
 #include "app/browser.h"
 #include "app/close_dialog.h"
 #include "app/global_hotkeys.h"
 #include "app/message_windows.h"
+#include "app/off_ui_thread.h"
 #include "app/qt_translations.h"
 #include "app/tray_controller.h"
 #include "app/web_page.h"
@@ -56,6 +60,7 @@ class MainWindowTest : public QObject {
   void autostartEntryFollowsSetting();
   void aboutAddressOpensOnlyWebAddresses();
   void pageCommandLinksAreCaught();
+  void endingTheProgramCancelsARequestUnderWay();
   // Last: the translation stays installed for the rest of the process.
   void qtsOwnCaptionsAreChinese();
 };
@@ -464,6 +469,30 @@ void MainWindowTest::pageCommandLinksAreCaught() {
   QCOMPARE(commands.at(1).at(0).toString(), QStringLiteral("about:blank?[act/bookmark]"));
   // The page itself stayed.
   QCOMPARE(page->url(), QUrl(QStringLiteral("http://local.test/")));
+}
+
+// A service that never answers must not keep the program from ending: the
+// request's cancel flag is set as soon as the program is told to end.
+void MainWindowTest::endingTheProgramCancelsARequestUnderWay() {
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> started{false};
+  bool cancelled = false;
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    cancelled = gui::runOffUiThread(
+        [&] {
+          started = true;
+          // Stands for a fetch that watches the flag; the limit only keeps a
+          // broken build from hanging here.
+          for (int i = 0; i < 20000 && !cancel.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          return cancel.load();
+        },
+        &cancel);
+  });
+  QCoreApplication::exec();
+  QVERIFY(started);
+  QVERIFY(cancelled);
 }
 
 void MainWindowTest::qtsOwnCaptionsAreChinese() {

@@ -9,8 +9,8 @@
 
 #include "account/account.h"
 #include "account/net_shelf.h"
-#include "app/off_ui_thread.h"
 #include "account/service_request.h"
+#include "app/off_ui_thread.h"
 
 namespace tml::gui {
 
@@ -52,11 +52,13 @@ class AccountFeature : public QObject {
   auto request(Work work) -> std::optional<std::invoke_result_t<Work&>> {
     if (m_busy) return std::nullopt;
     m_busy = true;
-    auto result = runOffUiThread(std::move(work));
+    auto result = runOffUiThread(std::move(work), &m_cancel);
     m_busy = false;
     return result;
   }
   bool busy() const { return m_busy; }
+  // What the requests' fetches watch; set when the program ends.
+  std::atomic<bool>* cancelFlag() { return &m_cancel; }
 
   // login: the accepted name and password become the current account.
   void login(const QString& name, const QString& password);

@@ -29,7 +29,7 @@ void NoticeLine::txtadv() {
     // The fetch works on a copy, so nothing of the board is shared with its thread.
     const auto ep = m_feature.endpoint();
     account::NoticeBoard board = m_board;
-    tick = runOffUiThread([&board, ep] { return account::txtadv(board, ep); });
+    tick = runOffUiThread([&board, ep] { return account::txtadv(board, ep); }, m_feature.cancelFlag());
     m_board = std::move(board);
   } else {
     tick = m_board.next();

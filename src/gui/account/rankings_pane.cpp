@@ -50,7 +50,7 @@ void RankingsPane::drawtoptree() {
   m_model->clear();
   m_model->appendRow(node(QStringLiteral("小说榜单"), ListIcon::RankingRoot, rootLevel));
   const auto ep = m_feature.endpoint();
-  const auto groups = runOffUiThread([ep] { return account::drawtoptree(ep); });
+  const auto groups = runOffUiThread([ep] { return account::drawtoptree(ep); }, m_feature.cancelFlag());
   fill(groups);
   m_drawing = false;
   Q_EMIT treeDrawn();

@@ -165,7 +165,7 @@ void SearchSetDialog::runRequest(const std::function<void()>& request) {
   for (QWidget* w : std::initializer_list<QWidget*>{m_upload, m_download, m_save, m_refresh})
     w->setEnabled(false);
   m_cancel.store(false);
-  runOffUiThread(request);
+  runOffUiThread(request, &m_cancel);
   for (QWidget* w : std::initializer_list<QWidget*>{m_upload, m_download, m_save, m_refresh})
     w->setEnabled(true);
   m_busy = false;
