@@ -99,7 +99,9 @@ std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_v
     if (errno != EEXIST) return abandon(lastError());
     const mode_t fresh = mode;
     keepOldMode();
-    if (mode != fresh && ::fchmod(fd, mode) != 0) return abandon(lastError());
+    // The old file's mode, flushed with the rest when asked to.
+    if (mode != fresh && (::fchmod(fd, mode) != 0 || (flush && ::fsync(fd) != 0)))
+      return abandon(lastError());
     if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       return abandon(lastError());
     }
