@@ -46,12 +46,7 @@ struct OpenBook {
     ch->drawmulu(library::ChapterOrder::Paix);
   }
   gui::MainWindow& w() { return f.window(); }
-  QStringList names() const {
-    QStringList out;
-    for (int i = 0; i < ch->muluModel()->size(); ++i)
-      out << QString::fromStdString(ch->muluModel()->row(i).chapter.zhangjieName);
-    return out;
-  }
+  QStringList names() { return test::listedChapters(f.window()); }
   std::vector<bool> read() const {
     std::vector<bool> out;
     for (int i = 0; i < ch->muluModel()->size(); ++i) out.push_back(ch->muluModel()->isRead(i));

@@ -78,17 +78,8 @@ struct SiteBook {
   ~SiteBook() { gate.open(); }
 
   gui::MainWindow& w() { return f.window(); }
-  void open(library::Id id) {
-    w().setCurrentBook(id, QStringLiteral("书"), w().panes().bookshelf->getbn(id));
-    w().panes().chapters->drawmulu(library::ChapterOrder::Paix);
-    w().topbpClick(4);
-  }
-  QStringList listed() {
-    auto* m = w().panes().chapters->muluModel();
-    QStringList out;
-    for (int i = 0; i < m->size(); ++i) out << QString::fromStdString(m->row(i).chapter.zhangjieName);
-    return out;
-  }
+  void open(library::Id id) { test::openBook(w(), id, QStringLiteral("书")); }
+  QStringList listed() { return test::listedChapters(w()); }
   QStringList stored() {
     QStringList out;
     for (const auto& c : f.db().shownChapters(bookId, library::ChapterOrder::Paix).value())

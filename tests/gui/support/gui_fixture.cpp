@@ -10,6 +10,9 @@
 #include "app/browser.h"
 #include "app/message_windows.h"
 #include "app/web_page.h"
+#include "library/bookshelf_controller.h"
+#include "library/chapter_list_controller.h"
+#include "library/chapter_model.h"
 
 namespace tml::test {
 
@@ -94,6 +97,19 @@ library::Id GuiFixture::chapter(library::Id bookId, const std::string& name, con
   c.fenjuanName = volume;
   c.zhangjieUrl = url;
   return m_db->insertChapter(c).value();
+}
+
+void openBook(gui::MainWindow& w, library::Id bookId, const QString& name) {
+  w.setCurrentBook(bookId, name, w.panes().bookshelf->getbn(bookId));
+  w.panes().chapters->drawmulu(library::ChapterOrder::Paix);
+  w.topbpClick(4);
+}
+
+QStringList listedChapters(gui::MainWindow& w) {
+  const auto* m = w.panes().chapters->muluModel();
+  QStringList out;
+  for (int i = 0; i < m->size(); ++i) out << QString::fromStdString(m->row(i).chapter.zhangjieName);
+  return out;
 }
 
 }  // namespace tml::test

@@ -50,6 +50,12 @@ class BrowserOpenerScope {
   std::function<void(const QUrl&)> m_saved;
 };
 
+// Makes the book the window's current book and shows its chapter list (paix
+// order) in the reading pane, as opening it from the bookshelf does.
+void openBook(gui::MainWindow& w, library::Id bookId, const QString& name);
+// The chapter names the reading pane's list shows, top to bottom.
+QStringList listedChapters(gui::MainWindow& w);
+
 // A temporary program folder with an empty library, and a main window over
 // it with its start-up steps run (no system hot keys, no tray icon, none of
 // the features that wire themselves in, so the window's own parts are tested
