@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
+#include <stdexcept>
 
 #include "download/download_controller.h"
 #include "download/download_install.h"
@@ -46,7 +47,7 @@ struct BlankBook {
     otherBook = f.book(cat, "别的书");
     const library::Id read = f.chapter(otherBook, "有字的章节", "", "http://example.test/1.html");
     f.chapter(otherBook, "没字的章节", "", "http://example.test/2.html");
-    f.db().setZishutongji(otherBook, read, 1200);
+    if (!f.db().setZishutongji(otherBook, read, 1200)) throw std::runtime_error(f.db().lastError());
     f.start();
     std::string rule = "<dw><wk>" + rules::geturlkey(server.baseUrl()) +
                        "</wk><s0></s0><s1></s1><s2><a href='(\\d+)\\.html'>([^<]*)</a></s2><s3>$2</s3>"
@@ -67,17 +68,8 @@ struct BlankBook {
   }
 
   gui::MainWindow& w() { return f.window(); }
-  void open(library::Id id, const QString& name) {
-    w().setCurrentBook(id, name, w().panes().bookshelf->getbn(id));
-    w().panes().chapters->drawmulu(library::ChapterOrder::Paix);
-    w().topbpClick(4);
-  }
-  QStringList listed() {
-    auto* m = w().panes().chapters->muluModel();
-    QStringList out;
-    for (int i = 0; i < m->size(); ++i) out << QString::fromStdString(m->row(i).chapter.zhangjieName);
-    return out;
-  }
+  void open(library::Id id, const QString& name) { test::openBook(w(), id, name); }
+  QStringList listed() { return test::listedChapters(w()); }
   QString statusField(int i) {
     return w()
         .findChild<QStatusBar*>(QStringLiteral("downsb"))
