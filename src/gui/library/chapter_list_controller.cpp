@@ -75,12 +75,9 @@ ChapterListController::ChapterListController(FeatureShell& shell, ChapterView* m
   });
   connect(&events, &ShellEvents::currentBookChanged, this, [this](qint64 bookId) {
     // The book's list is drawn right after this; the filter is the old book's.
-    if (m_blankOnly) {
-      m_blankOnly = false;
-      QAction* a = m_shell.command(Command::blankOnly);
-      const QSignalBlocker quiet(a);
-      a->setChecked(false);
-    }
+    QAction* filter = m_shell.command(Command::blankOnly);
+    const QSignalBlocker quiet(filter);
+    filter->setChecked(false);
     if (bookId == 0) m_mulu->clear();
   });
   wireCommands();
@@ -104,7 +101,9 @@ void ChapterListController::wireCommands() {
   s.provide(Command::sortByUrl, this, [this] { zjpaix(library::ChapterOrder::Url); });
   connect(s.command(Command::moveLock), &QAction::toggled, this, &ChapterListController::setMoveLock);
   s.command(Command::blankOnly)->setCheckable(true);
-  connect(s.command(Command::blankOnly), &QAction::toggled, this, &ChapterListController::setBlankOnly);
+  connect(s.command(Command::blankOnly), &QAction::toggled, this, [this] {
+    if (m_shell.currentBook().isOpen()) checkredrawmulu(m_shell.currentBook().id);
+  });
   s.provide(Command::visitChapterUrl, this, [this] { visitChapterUrl(); });
   s.provide(Command::deleteChapters, this, [this] { zjdel(); });
   s.provide(Command::refresh, this, [this] { refresh(m_shell.activepane()); });
@@ -121,8 +120,9 @@ void ChapterListController::drawmulu(library::ChapterOrder order) {
   if (!chapters) return;
   std::vector<ChapterModel::Row> rows;
   rows.reserve(chapters->size());
+  const bool blankOnly = this->blankOnly();
   for (auto& c : *chapters) {
-    if (!m_blankOnly || c.zishutongji == 0) rows.push_back({std::move(c), QString()});
+    if (!blankOnly || c.zishutongji == 0) rows.push_back({std::move(c), QString()});
   }
   m_mulu->setRows(std::move(rows));
 }
@@ -213,7 +213,7 @@ void ChapterListController::mulubiaoj(MarkMode mode) {
 
 bool ChapterListController::canDrop(int target) const {
   // Rows next to each other in a filtered list need not be in the book.
-  if (m_moveLock || m_blankOnly) return false;
+  if (m_moveLock || blankOnly()) return false;
   const int s = m_mululv->selectedRow();
   return s >= 0 && target >= 0 && target != s;
 }
@@ -240,7 +240,7 @@ void ChapterListController::zjpaix(library::ChapterOrder order) {
   const CurrentBook& book = m_shell.currentBook();
   if (!db || !book.isOpen()) return;
   // The new order is taken from the list, which must hold every chapter.
-  if (m_blankOnly) m_shell.command(Command::blankOnly)->setChecked(false);
+  setBlankOnly(false);
   redrawKeepingSelection(m_mululv, order);
   std::vector<library::Id> ids;
   ids.reserve(static_cast<size_t>(m_mulu->size()));
@@ -333,16 +333,10 @@ void ChapterListController::setMoveLock(bool on) {
   m_mululv->setAcceptDrops(!on);
 }
 
-void ChapterListController::setBlankOnly(bool on) {
-  if (m_blankOnly == on) return;
-  m_blankOnly = on;
-  QAction* a = m_shell.command(Command::blankOnly);
-  if (a->isChecked() != on) {
-    const QSignalBlocker quiet(a);
-    a->setChecked(on);
-  }
-  if (m_shell.currentBook().isOpen()) checkredrawmulu(m_shell.currentBook().id);
-}
+bool ChapterListController::blankOnly() const { return m_shell.command(Command::blankOnly)->isChecked(); }
+
+// Checking the command redraws the open book's list (its toggled signal).
+void ChapterListController::setBlankOnly(bool on) { m_shell.command(Command::blankOnly)->setChecked(on); }
 
 void ChapterListController::visitChapterUrl() {
   const int row = m_mululv->selectedRow();

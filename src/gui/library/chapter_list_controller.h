@@ -72,7 +72,8 @@ class ChapterListController : public QObject {
   void setMoveLock(bool on);
   // "只看空白章节": the open book's list shows only the chapters without text.
   // Undone when unchecked and when another book is opened.
-  bool blankOnly() const { return m_blankOnly; }
+  // The command's check mark is the filter's one state.
+  bool blankOnly() const;
   void setBlankOnly(bool on);
   void visitChapterUrl();
   void headerClicked(int column);
@@ -97,7 +98,6 @@ class ChapterListController : public QObject {
   ChapterModel* m_mulu;
   ChapterModel* m_latest;
   bool m_moveLock = true;
-  bool m_blankOnly = false;
   bool m_redrawing = false;
   bool m_announcing = false;
 };
