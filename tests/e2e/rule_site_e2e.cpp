@@ -107,6 +107,44 @@ TEST_F(RuleSiteE2e, PackUpdateThenEverySiteReadsThroughItsRules) {
   EXPECT_NE(unknown.err.find("没有适用于该网站的规则"), std::string::npos) << unknown.err;
 }
 
+// Site pages are compressed as a web server does, in the coding the client
+// asks for; curl, which decodes every coding, says what came and what it was.
+TEST_F(RuleSiteE2e, SitePagesComeInTheCodingTheClientAccepts) {
+  const struct {
+    const char* accept;
+    const char* coding;  // "": sent as it is
+  } cases[] = {
+      {"br, gzip", "br"}, {"gzip, deflate", "gzip"},  {"GZIP", "gzip"}, {"br;q=0, gzip", "gzip"},
+      {"identity", ""},   {"br;q=0.0, gzip;q=0", ""}, {"*", "br"},      {"deflate", ""},
+  };
+  const std::string curlProgram = tml::test::findProgram("curl");
+  ASSERT_FALSE(curlProgram.empty()) << "curl is missing (scripts/install-deps installs it)";
+  for (const auto& [kind, url] : {std::pair{SiteKind::gbk, m_sites->tocUrl(SiteKind::gbk, 1)},
+                                  std::pair{SiteKind::utf8, m_sites->chapterUrl(SiteKind::utf8, 1, 3)}}) {
+    const std::string path = url.substr(url.find('/', url.find("//") + 2));
+    const auto want = m_sites->page(kind, path);
+    ASSERT_TRUE(want) << path;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(url + " " + c.accept);
+      tml::e2e::ChildProcess curl({curlProgram, "-s", "--compressed", "-H",
+                                   std::string("Accept-Encoding: ") + c.accept, "-D",
+                                   (m_state / "headers.txt").string(), url});
+      const std::string body = curl.readAll();
+      ASSERT_EQ(curl.wait(), 0);
+      EXPECT_EQ(body, want->body);
+      std::string head = m_state.read("headers.txt");
+      std::transform(head.begin(), head.end(), head.begin(),
+                     [](unsigned char ch) { return std::tolower(ch); });
+      const std::string coding = c.coding;
+      if (coding.empty()) {
+        EXPECT_EQ(head.find("content-encoding:"), std::string::npos) << head;
+      } else {
+        EXPECT_NE(head.find("content-encoding: " + coding + "\r\n"), std::string::npos) << head;
+      }
+    }
+  }
+}
+
 // The dev server's site pages answer only requests that came through a proxy,
 // as on a network where only the proxy reaches the web.
 class ProxyOnlyRuleSiteE2e : public RuleSiteE2e {

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "compression.h"
 #include "search_pages.h"
 
 namespace tml::devserver {
@@ -21,6 +22,24 @@ bool isChapterPage(const DevSites& sites, SiteKind kind, const std::string& path
     if (sites.chapterUrl(kind, book, chapter).substr(hostPart) == path) return true;
   }
   return false;
+}
+
+// A site page, compressed as the client accepts. It goes out through a content
+// provider of known length, which the HTTP library sends as it is (a plain
+// body would be compressed again by the library, at its slowest setting).
+void sendPage(const httplib::Request& req, httplib::Response& res, std::string body,
+              const std::string& contentType) {
+  const std::string encoding = chooseEncoding(req.get_header_value("Accept-Encoding"));
+  if (!encoding.empty()) {
+    body = compressBody(body, encoding);
+    res.set_header("Content-Encoding", encoding);
+  }
+  res.set_header("Vary", "Accept-Encoding");
+  auto shared = std::make_shared<std::string>(std::move(body));
+  res.set_content_provider(shared->size(), contentType,
+                           [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(shared->data() + offset, length);
+                           });
 }
 
 void addSiteRoutes(httplib::Server& server, const DevSites& sites, SiteKind kind, bool proxyOnly,
@@ -38,7 +57,7 @@ void addSiteRoutes(httplib::Server& server, const DevSites& sites, SiteKind kind
     if (softBlockAfter > 0) {
       auto block = sites.softBlockPage(kind, req.path, softBlockPage);
       if (block && chaptersServed->fetch_add(1) >= softBlockAfter) {
-        res.set_content(block->body, block->contentType);
+        sendPage(req, res, std::move(block->body), block->contentType);
         return;
       }
     }
@@ -48,7 +67,7 @@ void addSiteRoutes(httplib::Server& server, const DevSites& sites, SiteKind kind
       res.set_content("not found", "text/plain");
       return;
     }
-    res.set_content(page->body, page->contentType);
+    sendPage(req, res, std::move(page->body), page->contentType);
   });
 }
 
@@ -104,6 +123,9 @@ bool DevServer::bindAll(int wanted, int& port) {
       // Headers and body go out as separate writes; without this each page
       // waits for the client's delayed acknowledgement (tens of milliseconds).
       m_servers.back()->set_tcp_nodelay(true);
+      // As many requests per kept connection as a common web server allows
+      // (the library's own limit of five would reconnect all the time).
+      m_servers.back()->set_keep_alive_max_count(100);
       // Enough threads that several clients downloading at once with kept
       // connections (and a delay per response) are served side by side.
       m_servers.back()->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
