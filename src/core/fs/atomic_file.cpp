@@ -54,7 +54,8 @@ std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_v
 
   const std::filesystem::path dir =
       path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-  const std::filesystem::path tmp = path.string() + uniqueSuffix();
+  // Named only when a temporary name is used: a new file gets none.
+  std::filesystem::path tmp;
   auto syncFolder = [&] {
     // Make the new name itself durable; a failure here leaves a complete file either way.
     if (!flush) return;
@@ -72,6 +73,7 @@ std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_v
   if (fd < 0) {
     unnamed = false;
     keepOldMode();
+    tmp = path.string() + uniqueSuffix();
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return lastError();
   }
@@ -102,6 +104,7 @@ std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_v
     // The old file's mode, flushed with the rest when asked to.
     if (mode != fresh && (::fchmod(fd, mode) != 0 || (flush && ::fsync(fd) != 0)))
       return abandon(lastError());
+    tmp = path.string() + uniqueSuffix();
     if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       return abandon(lastError());
     }
