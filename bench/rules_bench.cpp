@@ -39,8 +39,9 @@ std::string tocPage() {
   return text::utf8ToGbk(utf8);
 }
 
-// About 50 KB of GBK: a chapter page with paragraphs, entities and tags.
-std::string chapterPage() {
+// About 50 KB of GBK (or about `utf8Bytes` of UTF-8 before the conversion): a
+// chapter page with paragraphs, entities and tags.
+std::string chapterPage(std::size_t utf8Bytes = 60000) {
   std::string utf8 =
       "<html><head><title>x</title><script>var a=1;</script></head><body><div class=\"nav\">"
       "<a href=\"/\">home</a></div><div id=\"content\">";
@@ -48,7 +49,7 @@ std::string chapterPage() {
       "&nbsp;&nbsp;&nbsp;&nbsp;\xE4\xBB\x96\xE8\xAF\xB4&ldquo;\xE4\xBD\xA0\xE5\xA5\xBD&rdquo;\xEF\xBC\x8C"
       "\xE5\xA4\xA9\xE8\x89\xB2\xE5\xB7\xB2\xE6\x99\x9A\xE3\x80\x82<b>\xE9\xA3\x8E</b>"
       "\xE8\xB5\xB7\xE4\xBA\x86&#65306;\xE4\xBA\x91\xE6\xB6\x8C<br /><br />";
-  while (utf8.size() < 60000) utf8 += paragraph;
+  while (utf8.size() < utf8Bytes) utf8 += paragraph;
   utf8 += "</div><div class=\"footer\">end</div></body></html>";
   return text::utf8ToGbk(utf8);
 }
@@ -93,8 +94,10 @@ void BM_TocMatchAllGbk(benchmark::State& state) {
 }
 BENCHMARK(BM_TocMatchAllGbk)->Unit(benchmark::kMillisecond);
 
+// A long page shows the steps' own work; a short one (1 KB, as many sites
+// serve) shows what running a program costs per chapter besides.
 void BM_ChapterProgram(benchmark::State& state) {
-  const std::string page = chapterPage();
+  const std::string page = chapterPage(static_cast<std::size_t>(state.range(0)));
   const std::string program =
       "{{1}}<div id=\"content\">{{t}}</div>\r\n"
       "{{2}}<br />{{t}}#13#10\r\n"
@@ -111,7 +114,7 @@ void BM_ChapterProgram(benchmark::State& state) {
   state.counters["page_kb"] = static_cast<double>(page.size()) / 1024;
   state.counters["out_kb"] = static_cast<double>(size) / 1024;
 }
-BENCHMARK(BM_ChapterProgram)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChapterProgram)->Arg(60000)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
