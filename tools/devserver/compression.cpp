@@ -6,27 +6,14 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "text/printable.h"
+
 namespace tml::devserver {
 namespace {
 
 constexpr int kBrotliQuality = 5;
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-// Whether the list names `coding` (or "*") without q=0.
+// Whether a lower-cased Accept-Encoding list names `coding` (or "*") without q=0.
 bool accepts(std::string_view list, std::string_view coding) {
   bool starAccepted = false;
   while (!list.empty()) {
@@ -39,13 +26,13 @@ bool accepts(std::string_view list, std::string_view coding) {
       name = item.substr(0, semi);
       params = item.substr(semi + 1);
     }
-    name = trimmed(name);
+    name = text::trimBlank(name);
     bool refused = false;
     if (const std::size_t q = params.find("q="); q != std::string_view::npos) {
-      std::string_view value = trimmed(params.substr(q + 2));
+      std::string_view value = text::trimBlank(params.substr(q + 2));
       refused = !value.empty() && value.find_first_not_of("0.") == std::string_view::npos;
     }
-    if (equalsNoCase(name, coding)) return !refused;
+    if (name == coding) return !refused;
     if (name == "*") starAccepted = !refused;
   }
   return starAccepted;
@@ -84,8 +71,13 @@ std::string gzip(std::string_view body) {
 }  // namespace
 
 std::string chooseEncoding(std::string_view acceptEncoding) {
-  if (accepts(acceptEncoding, "br")) return "br";
-  if (accepts(acceptEncoding, "gzip")) return "gzip";
+  // Codings are case-insensitive.
+  std::string list(acceptEncoding);
+  for (char& c : list) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (accepts(list, "br")) return "br";
+  if (accepts(list, "gzip")) return "gzip";
   return {};
 }
 
