@@ -24,9 +24,10 @@ bool isChapterPage(const DevSites& sites, SiteKind kind, const std::string& path
   return false;
 }
 
-// A site page, compressed as the client accepts. It goes out through a content
-// provider of known length, which the HTTP library sends as it is (a plain
-// body would be compressed again by the library, at its slowest setting).
+// A site's response, compressed as the client accepts. It goes out through a
+// content provider of known length, which the HTTP library sends as it is (a
+// plain body would be compressed again by the library, at its slowest
+// setting; its post-routing handler comes too late to change that).
 void sendPage(const httplib::Request& req, httplib::Response& res, std::string body,
               const std::string& contentType) {
   const std::string encoding = chooseEncoding(req.get_header_value("Accept-Encoding"));
@@ -83,7 +84,7 @@ void addPacing(httplib::Server& server, int latencyMs, int throttleEvery) {
         if (throttleEvery > 0 && counter->fetch_add(1) % throttleEvery == throttleEvery - 1) {
           res.status = 429;
           res.set_header("Retry-After", "1");
-          res.set_content("too many requests", "text/plain");
+          sendPage(req, res, "too many requests", "text/plain");
           return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
