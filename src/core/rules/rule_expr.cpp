@@ -1,8 +1,10 @@
 #include "rules/rule_expr.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "net/page_fetch.h"
@@ -105,13 +107,17 @@ std::optional<std::optional<RuleMatch>> matchFirst(std::string_view text, std::s
   return std::optional<RuleMatch>(toRuleMatch(std::move(**found)));
 }
 
-std::string guizstr(RuleContext& context, std::string_view text, std::string_view program) {
+namespace {
+
+// One line of a rule program: "{{op}}a{{t}}b", operands as getps takes them.
+struct ProgramLine {
+  std::string op, a, b;
+};
+
+// The lines of a program, in order; lines that are not steps are left out.
+std::vector<ProgramLine> parseProgram(std::string_view program) {
   static constexpr std::string_view kLinePattern = "{{(.*?)}}(.*?){{t}}(.*)";
-  std::string current(text);
-  // The limit holds for the program as a whole too, so that lines which each
-  // double the text stop near the limit of the page, not at 64 MiB; a page
-  // that operator 4 fetches sets a new base.
-  std::size_t programLimit = maxResultSize(text.size());
+  std::vector<ProgramLine> lines;
   std::size_t pos = 0;
   while (pos <= program.size()) {
     std::size_t end = program.find_first_of("\r\n", pos);
@@ -123,13 +129,43 @@ std::string guizstr(RuleContext& context, std::string_view text, std::string_vie
     auto parsed = matchFirst(line, kLinePattern);
     if (!parsed || !*parsed) continue;
     const RuleMatch& m = **parsed;
+    lines.push_back({m.groups[0], hcs(m.groups[1]), hcs(m.groups[2])});
+  }
+  return lines;
+}
+
+// A worker runs the same two or three programs for every chapter of a book;
+// parsing a line is a regular expression match and two text conversions,
+// which on a short chapter cost about a quarter of the rule work. Programs
+// are kept parsed per thread, a bounded number of them.
+std::shared_ptr<const std::vector<ProgramLine>> parsedProgram(std::string_view program) {
+  static constexpr std::size_t kKept = 32;
+  thread_local std::unordered_map<std::string, std::shared_ptr<const std::vector<ProgramLine>>> kept;
+  const std::string key(program);
+  if (auto it = kept.find(key); it != kept.end()) return it->second;
+  auto lines = std::make_shared<const std::vector<ProgramLine>>(parseProgram(program));
+  if (kept.size() >= kKept) kept.clear();
+  kept.emplace(key, lines);
+  return lines;
+}
+
+}  // namespace
+
+std::string guizstr(RuleContext& context, std::string_view text, std::string_view program) {
+  std::string current(text);
+  // The limit holds for the program as a whole too, so that lines which each
+  // double the text stop near the limit of the page, not at 64 MiB; a page
+  // that operator 4 fetches sets a new base.
+  std::size_t programLimit = maxResultSize(text.size());
+  const auto lines = parsedProgram(program);
+  for (const ProgramLine& line : *lines) {
     if (context.stopRequested()) {
       context.gaveUp();
       break;
     }
-    current = getpsWithin(context, current, m.groups[0], hcs(m.groups[1]), hcs(m.groups[2]),
+    current = getpsWithin(context, current, line.op, line.a, line.b,
                           std::min(programLimit, maxResultSize(current.size())));
-    if (m.groups[0] == "4") programLimit = std::max(programLimit, maxResultSize(current.size()));
+    if (line.op == "4") programLimit = std::max(programLimit, maxResultSize(current.size()));
   }
   return current;
 }

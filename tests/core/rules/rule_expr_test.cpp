@@ -67,6 +67,19 @@ TEST(Guizstr, ProgramLinesAndOperators) {
       "http://p.q/b/");
 }
 
+// Programs are kept parsed per thread: many programs in turn, each run again
+// after the others, give their own results (not another program's, not one
+// forgotten midway).
+TEST(Guizstr, ManyProgramsInTurn) {
+  for (int round = 0; round < 2; ++round) {
+    for (int k = 0; k < 100; ++k) {
+      RuleContext context;
+      const std::string n = std::to_string(k);
+      EXPECT_EQ(guizstr(context, "a-b", "{{2}}a{{t}}" + n + "\r\n{{2}}-{{t}}+"), n + "+b") << k;
+    }
+  }
+}
+
 TEST(Guizstr, CutAndReplaceEdges) {
   runPrograms({
       {"start marker missing", "a</div>b</div>", "{{1}}<x>{{t}}</div>", "a</div>"},
