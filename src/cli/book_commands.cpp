@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "cli_common.h"
 #include "commands.h"
@@ -73,15 +75,13 @@ class ProgressLine : public download::DownloadEvents {
     m_book = std::move(name);
     m_outcome = {};
   }
+  // The worker only leaves its status here and goes on; wait() writes it
+  // out, a few times a second. A terminal shows one line, so only the newest
+  // status is written there; a log gets every line, in order, in fewer writes.
   void downloadStatus(download::WorkerId, const std::string& text) override {
     std::lock_guard lock(m_mutex);
-    const std::string line = field(download::status::book(m_book) + "  " + text);
-    if (m_tty) {
-      std::fprintf(stderr, "\r\033[K%s", line.c_str());
-    } else {
-      std::fprintf(stderr, "%s\n", line.c_str());
-    }
-    std::fflush(stderr);
+    if (m_tty) m_pending.clear();
+    m_pending.push_back(text);
   }
   void chapterStored(download::WorkerId, library::Id, std::int64_t) override {
     std::lock_guard lock(m_mutex);
@@ -113,10 +113,16 @@ class ProgressLine : public download::DownloadEvents {
     m_cv.notify_all();
   }
 
-  // Waits for the worker, runs enddown and returns what the update did.
+  // Waits for the worker, writing its statuses meanwhile, runs enddown and
+  // returns what the update did.
   UpdateOutcome wait(download::Downloader& downloader) {
+    static constexpr std::chrono::milliseconds kRefresh{100};
     std::unique_lock lock(m_mutex);
-    m_cv.wait(lock, [&] { return m_finished != 0; });
+    for (;;) {
+      const bool finished = m_cv.wait_for(lock, kRefresh, [&] { return m_finished != 0; });
+      writePending(lock);
+      if (finished) break;
+    }
     const download::WorkerId id = std::exchange(m_finished, 0);
     if (m_tty) std::fprintf(stderr, "\r\033[K");
     UpdateOutcome outcome = std::exchange(m_outcome, {});
@@ -126,9 +132,31 @@ class ProgressLine : public download::DownloadEvents {
   }
 
  private:
+  // Writes the statuses left since the last time, with the lock let go.
+  void writePending(std::unique_lock<std::mutex>& lock) {
+    if (m_pending.empty()) return;
+    std::vector<std::string> texts;
+    texts.swap(m_pending);
+    const std::string book = download::status::book(m_book);
+    lock.unlock();
+    std::string out;
+    for (const std::string& text : texts) {
+      const std::string line = field(book + "  " + text);
+      if (m_tty) {
+        out += "\r\033[K" + line;
+      } else {
+        out += line + '\n';
+      }
+    }
+    std::fwrite(out.data(), 1, out.size(), stderr);
+    std::fflush(stderr);
+    lock.lock();
+  }
+
   std::mutex m_mutex;
   std::condition_variable m_cv;
   std::string m_book;
+  std::vector<std::string> m_pending;  // statuses not written yet
   const bool m_tty;
   UpdateOutcome m_outcome;
   bool m_busy = false;
