@@ -52,14 +52,6 @@ uint32_t packFourBytes(uint32_t pointer) {
   return b1 << 24 | b2 << 16 | b3 << 8 | b4;
 }
 
-uint16_t rangesCodePoint(uint32_t pointer) {
-  const gb18030::Range* r =
-      std::upper_bound(gb18030::kRanges, gb18030::kRanges + gb18030::kRangeCount, pointer,
-                       [](uint32_t p, const gb18030::Range& range) { return p < range.pointer; }) -
-      1;
-  return static_cast<uint16_t>(r->codePoint + (pointer - r->pointer));
-}
-
 struct Tables {
   // BMP code point -> its bytes, packed big-endian: a value below 0x100 is one
   // byte, below 0x10000 two bytes, otherwise four. Surrogates other than the
@@ -78,10 +70,22 @@ uint32_t packUtf8(uint32_t cp) {
   return 3u << 24 | (0x80 | (cp & 0x3F)) << 16 | (0x80 | (cp >> 6 & 0x3F)) << 8 | (0xE0 | cp >> 12);
 }
 
-Tables buildTables() {
-  Tables t;
+// The code point of every four-byte BMP pointer, by walking the ranges in
+// order (a search per pointer cost most of the tables' making).
+template <typename F>
+void forEachFourBytePointer(F&& f) {
+  for (size_t r = 0; r < gb18030::kRangeCount; ++r) {
+    const uint32_t first = gb18030::kRanges[r].pointer;
+    const uint32_t end = r + 1 < gb18030::kRangeCount ? gb18030::kRanges[r + 1].pointer : kBmpPointerEnd;
+    for (uint32_t p = first; p < end && p < kBmpPointerEnd; ++p)
+      f(p, static_cast<uint16_t>(gb18030::kRanges[r].codePoint + (p - first)));
+  }
+}
+
+// Made in place: the tables are 430 KB, too much to build on the stack and copy.
+void buildTables(Tables& t) {
   for (uint32_t cp = 0; cp < 0x80; ++cp) t.encode[cp] = cp;
-  for (uint32_t p = 0; p < kBmpPointerEnd; ++p) t.encode[rangesCodePoint(p)] = packFourBytes(p);
+  forEachFourBytePointer([&](uint32_t p, uint16_t cp) { t.encode[cp] = packFourBytes(p); });
   // The two-byte form wins over a four-byte one, and the first pointer of a
   // code point listed twice wins; walking backwards gives both.
   for (uint32_t p = kIndexSize; p-- > 0;) t.encode[kIndex[p]] = packTwoBytes(p);
@@ -103,17 +107,20 @@ Tables buildTables() {
     uint16_t cp = p == kA3A0Pointer ? 0xE5E5 : kIndex[p];
     t.decodeTwo[p] = t.encode[cp] == packTwoBytes(p) ? packUtf8(cp) : 0;
   }
-  for (uint32_t p = 0; p < kBmpPointerEnd; ++p) {
-    uint16_t cp = rangesCodePoint(p);
-    for (const gb18030::PuaForm& f : gb18030::kPua2022)
-      if (f.pointer == p) cp = f.codePoint;
-    t.decodeFour[p] = t.encode[cp] == packFourBytes(p) ? cp : 0;
+  forEachFourBytePointer(
+      [&](uint32_t p, uint16_t cp) { t.decodeFour[p] = t.encode[cp] == packFourBytes(p) ? cp : 0; });
+  for (const gb18030::PuaForm& f : gb18030::kPua2022) {
+    if (f.pointer < kBmpPointerEnd)
+      t.decodeFour[f.pointer] = t.encode[f.codePoint] == packFourBytes(f.pointer) ? f.codePoint : 0;
   }
-  return t;
 }
 
 const Tables& tables() {
-  static const Tables* const t = new Tables(buildTables());
+  static const Tables* const t = [] {
+    auto* made = new Tables();
+    buildTables(*made);
+    return made;
+  }();
   return *t;
 }
 
