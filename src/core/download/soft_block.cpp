@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "rules/gbk_text.h"
 #include "settings/settings_table.h"
 #include "text/codec.h"
 
@@ -28,7 +29,13 @@ std::vector<std::string> blockwordsOf(const settings::SettingsTable* settings) {
   return phrases;
 }
 
-SoftBlockCheck::SoftBlockCheck(std::vector<std::string> phrases) : m_phrases(std::move(phrases)) {}
+SoftBlockCheck::SoftBlockCheck(std::vector<std::string> phrases) {
+  for (std::string& phrase : phrases) {
+    std::string gbk = text::utf8ToGbk(phrase);
+    // A phrase with no GBK form cannot stand in a GBK text.
+    if (text::gbkToUtf8(gbk) == phrase) m_phrases.push_back({std::move(phrase), std::move(gbk)});
+  }
+}
 
 SoftBlockCheck::Key SoftBlockCheck::keyOf(std::string_view gbkText) {
   return {gbkText.size(), std::hash<std::string_view>{}(gbkText)};
@@ -36,12 +43,12 @@ SoftBlockCheck::Key SoftBlockCheck::keyOf(std::string_view gbkText) {
 
 std::optional<std::string> SoftBlockCheck::check(std::string_view url, std::string_view gbkText,
                                                  long long count) const {
-  if (count < kShortText && !m_phrases.empty()) {
-    // Matched on the decoded text: in GBK bytes a phrase could match across
-    // the halves of two characters.
-    const std::string utf8 = text::gbkToUtf8(gbkText);
-    for (const std::string& phrase : m_phrases) {
-      if (utf8.find(phrase) != std::string::npos) return std::string(url) + ": 含有“" + phrase + "”";
+  if (count < kShortText) {
+    // Matched at character boundaries only: a bare byte search could match
+    // across the halves of two characters.
+    for (const Phrase& phrase : m_phrases) {
+      if (rules::gbkFind(gbkText, phrase.gbk) != std::string_view::npos)
+        return std::string(url) + ": 含有“" + phrase.utf8 + "”";
     }
   }
   auto seen = m_seen.find(keyOf(gbkText));

@@ -40,8 +40,12 @@ class SoftBlockCheck {
   using Key = std::pair<std::size_t, std::uint64_t>;  // length and hash of a text
   static Key keyOf(std::string_view gbkText);
 
-  std::vector<std::string> m_phrases;  // UTF-8
-  std::map<Key, std::string> m_seen;   // stored text -> its address
+  struct Phrase {
+    std::string utf8;  // as the option gives it, for the message
+    std::string gbk;   // as it stands in a chapter text
+  };
+  std::vector<Phrase> m_phrases;
+  std::map<Key, std::string> m_seen;  // stored text -> its address
 };
 
 }  // namespace tml::download

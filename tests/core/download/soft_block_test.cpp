@@ -14,6 +14,7 @@
 #include "net/http_client.h"
 #include "settings/settings_table.h"
 #include "support/http_server.h"
+#include "text/codec.h"
 #include "text/readtxt.h"
 
 using namespace tml;
@@ -118,6 +119,14 @@ TEST(SoftBlockCheck, ThrottlePhrasesMarkOnlyShortTextsAndSameTextsOnlyUnderOther
     const std::string text = gbk(c.text);
     EXPECT_EQ(check.check("http://p.q/1.html", text, text::zishutj(text)).has_value(), c.blocked) << c.what;
   }
+
+  // A phrase is found at character boundaries only: "问" is CE CA in GBK,
+  // which the bytes of "拔拾" (B0 CE, CA B0) hold across their two halves.
+  const SoftBlockCheck wen({"问"});
+  const std::string across = "\xB0\xCE\xCA\xB0";
+  ASSERT_EQ(text::gbkToUtf8(across), "拔拾");
+  EXPECT_FALSE(wen.check("http://p.q/1.html", across, 2));
+  EXPECT_TRUE(wen.check("http://p.q/1.html", across + gbk("问"), 3));
 
   // The same text under another address of the job is a page the site
   // serves for every chapter, however long; under the same address it is
