@@ -223,11 +223,10 @@ struct Updater {
     if (progress.libraryWasBusy() && !waitForLibrary) {
       failWith("另一个程序正在更新此书库，请稍后再试，或加 --wait 等待它完成");
     }
-    const auto all = db.shownChapters(book.bookId, library::ChapterOrder::Paix);
-    const auto blank = db.blankChapters(book.bookId);
-    if (!all || !blank) failReading(db);
-    std::cout << book.bookId << "\t" << field(book.bookName) << "\t章节 " << all->size() << "\t本次下载 "
-              << outcome.stored << "\t空白 " << blank->size() << std::endl;
+    const auto counts = db.chapterCounts(book.bookId);
+    if (!counts) failReading(db);
+    std::cout << book.bookId << "\t" << field(book.bookName) << "\t章节 " << counts->shown << "\t本次下载 "
+              << outcome.stored << "\t空白 " << counts->blank << std::endl;
     // The same grouped counts the window's status bar shows after a job; on
     // stderr with the reasons, so that stdout keeps one line per book.
     if (outcome.report.blankChapters() > 0)

@@ -169,6 +169,12 @@ class LibraryDb {
   // Chapters to download, by paix: the shown chapters without text, or the
   // shown chapters among the given ids (with or without text).
   [[nodiscard]] DbResult<std::vector<Chapter>> blankChapters(Id bookId);
+  // How many chapters shownChapters and blankChapters would give.
+  struct ChapterCounts {
+    std::int64_t shown = 0;
+    std::int64_t blank = 0;
+  };
+  [[nodiscard]] DbResult<ChapterCounts> chapterCounts(Id bookId);
   [[nodiscard]] DbResult<std::vector<Chapter>> chaptersAmong(Id bookId, const std::vector<Id>& zhangjieIds);
 
   // Reading order of shown chapters (by paix, ties by zhangjieid). Next and

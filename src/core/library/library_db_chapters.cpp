@@ -207,6 +207,18 @@ DbResult<std::vector<Chapter>> LibraryDb::blankChapters(Id bookId) {
                        bookId);
 }
 
+DbResult<LibraryDb::ChapterCounts> LibraryDb::chapterCounts(Id bookId) {
+  auto r = firstRow<ChapterCounts>(
+      [](const auto& st) {
+        return ChapterCounts{st.int64(0), st.int64(1)};
+      },
+      "SELECT count(*), count(*) FILTER (WHERE zishutongji = 0) FROM book_zhangjie "
+      "WHERE bookid = ?1 AND shifuxianshi > 0",
+      bookId);
+  if (!r) return std::nullopt;
+  return r->value_or(ChapterCounts{});
+}
+
 DbResult<std::vector<Chapter>> LibraryDb::chaptersAmong(Id bookId, const std::vector<Id>& zhangjieIds) {
   if (zhangjieIds.empty()) return std::vector<Chapter>{};
   return rows<Chapter>(readChapterRow,

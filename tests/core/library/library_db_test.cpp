@@ -451,6 +451,11 @@ TEST_F(LibraryTest, ChaptersToDownloadAreShownAndInPaixOrder) {
   EXPECT_EQ(ids(db->chaptersAmong(b, {c3, c1, hidden}).value()), (std::vector<Id>{c1, c3}));
   EXPECT_TRUE(db->chaptersAmong(b, {}).value().empty());
   EXPECT_EQ(db->chapter(b, c1).value()->zishutongji, 1234);
+  // The counts are those of the lists: the hidden chapter is in neither.
+  const auto counts = db->chapterCounts(b).value();
+  EXPECT_EQ(counts.shown, 3);
+  EXPECT_EQ(counts.blank, 2);
+  EXPECT_EQ(db->chapterCounts(b + 1).value().shown, 0);
 }
 
 TEST_F(LibraryTest, ChapterLookupsAndUpdatesStayInTheirBook) {
