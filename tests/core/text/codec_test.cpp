@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace tml::text {
 namespace {
@@ -48,6 +53,12 @@ std::string hex(const std::string& s) {
     h += digits[c & 15];
   }
   return h;
+}
+
+// The four-byte code of a GB18030 pointer.
+std::string fourBytes(uint32_t pointer) {
+  return bytes({static_cast<int>(0x81 + pointer / 12600), static_cast<int>(0x30 + pointer / 1260 % 10),
+                static_cast<int>(0x81 + pointer / 10 % 126), static_cast<int>(0x30 + pointer % 10)});
 }
 
 int characters(const std::string& text) {
@@ -173,19 +184,15 @@ TEST(Codec, EveryCompleteCodeRoundTrips) {
   }
   EXPECT_EQ(escapedTwo, 1);
 
-  auto four = [](uint32_t pointer) {
-    return bytes({static_cast<int>(0x81 + pointer / 12600), static_cast<int>(0x30 + pointer / 1260 % 10),
-                  static_cast<int>(0x81 + pointer / 10 % 126), static_cast<int>(0x30 + pointer % 10)});
-  };
   for (uint32_t p = 0; p < 39420; ++p) {
-    std::string gbk = four(p);
+    std::string gbk = fourBytes(p);
     std::string text = gbkToUtf8(gbk);
     ASSERT_TRUE(isCleanUtf8(text)) << hex(gbk);
     ASSERT_EQ(characters(text), 1) << hex(gbk);
     ASSERT_EQ(utf8ToGbk(text), gbk) << hex(gbk);
   }
   for (uint32_t p = 39420; p < 1587600; p += 997) {
-    std::string gbk = four(p);
+    std::string gbk = fourBytes(p);
     std::string text = gbkToUtf8(gbk);
     EXPECT_EQ(utf8ToGbk(text), gbk) << hex(gbk);
     bool supplementary = p >= 189000 && p <= 1237575;
@@ -285,6 +292,115 @@ TEST(Codec, IsCleanUtf8) {
       {bytes({0xF8, 0x88, 0x80, 0x80, 0x80}), false},
   };
   for (const auto& [text, clean] : cases) EXPECT_EQ(isCleanUtf8(text), clean) << hex(text);
+}
+
+// The codec against Python's gb18030 codec: every complete code, every BMP
+// scalar value and random texts that cross the codec's block boundaries.
+//
+// Python follows GB18030-2005. The codec follows the 2022 edition (as the
+// web's decoder does), which swapped a few characters between private-use
+// code points and standard ones, and reads the euro sign as the web does;
+// codes that touch those characters are left out. So are bytes that are not
+// a complete code: Python refuses them, the codec keeps them escaped.
+
+// The characters the 2022 edition moved, on either side of the move, and the
+// euro sign.
+const std::set<char32_t>& editionDifferences() {
+  static const std::set<char32_t> points = [] {
+    std::set<char32_t> s{0x1E3F, 0xE7C7, 0xE81E, 0xE826, 0xE82B, 0xE82C,
+                         0xE832, 0xE843, 0xE854, 0xE864, 0x20AC};
+    for (char32_t c = 0xE78D; c <= 0xE796; ++c) s.insert(c);
+    for (char32_t c = 0xFE10; c <= 0xFE19; ++c) s.insert(c);
+    for (char32_t c = 0x9FB4; c <= 0x9FBB; ++c) s.insert(c);
+    return s;
+  }();
+  return points;
+}
+
+// A complete code the two editions read alike: its reading by the codec is
+// neither an escape nor one of the moved characters.
+bool readAlike(const std::string& code) {
+  const std::string text = gbkToUtf8(code);
+  if (!isCleanUtf8(text)) return false;
+  for (char32_t cp : editionDifferences())
+    if (text == utf8(cp)) return false;
+  return true;
+}
+
+struct Case {
+  char kind;  // 'd': GBK to decode, 'e': UTF-8 to encode
+  std::string input;
+};
+
+// Python's answers, all cases in one process.
+std::vector<std::string> pythonAnswers(const std::vector<Case>& cases) {
+  const std::string python = TML_PYTHON_EXECUTABLE;
+  if (python.empty() || python.find("NOTFOUND") != std::string::npos) {
+    ADD_FAILURE() << "python3 is not installed (scripts/install-deps installs it)";
+    return {};
+  }
+  test::TempDir dir;
+  {
+    std::ofstream in(dir / "cases.txt", std::ios::binary);
+    for (const Case& c : cases) in << c.kind << ' ' << hex(c.input) << '\n';
+  }
+  const std::string script = std::string(TML_SOURCE_DIR) + "/tests/core/text/codec_oracle.py";
+  const std::string command = "'" + python + "' '" + script + "' '" + (dir / "cases.txt").string() + "' '" +
+                              (dir / "results.txt").string() + "'";
+  if (std::system(command.c_str()) != 0) {
+    ADD_FAILURE() << "python3 failed: " << command;
+    return {};
+  }
+  std::ifstream out(dir / "results.txt", std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(CodecOracle, AgreesWithPythonsGb18030) {
+  std::vector<std::string> codes;  // complete codes read alike by both editions
+  for (int lead = 0x81; lead <= 0xFE; ++lead)
+    for (int trail = 0x40; trail <= 0xFE; ++trail)
+      if (trail != 0x7F && readAlike(bytes({lead, trail}))) codes.push_back(bytes({lead, trail}));
+  for (std::uint32_t p = 0; p < 39420; ++p)
+    if (readAlike(fourBytes(p))) codes.push_back(fourBytes(p));
+  for (std::uint32_t p = 189000; p <= 1237575; p += 101) codes.push_back(fourBytes(p));  // beyond the BMP
+
+  std::vector<Case> cases;
+  for (const std::string& code : codes) cases.push_back({'d', code});
+  for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+    if ((cp < 0xD800 || cp > 0xDFFF) && !editionDifferences().count(cp)) cases.push_back({'e', utf8(cp)});
+  }
+  // Random texts of a few KB: runs of ASCII among codes of every length, so
+  // that codes fall across the codec's 4 KB blocks and its eight-byte ASCII
+  // steps. Each is decoded, and its decoded text encoded.
+  std::mt19937 random(20261215);
+  for (int n = 0; n < 300; ++n) {
+    std::string gbk;
+    const std::size_t size = 1 + random() % 12000;
+    while (gbk.size() < size) {
+      if (random() % 3 == 0) {
+        for (std::uint32_t k = random() % 20; k > 0; --k) gbk += static_cast<char>(0x20 + random() % 0x5F);
+      } else {
+        gbk += codes[random() % codes.size()];
+      }
+    }
+    cases.push_back({'d', gbk});
+    cases.push_back({'e', gbkToUtf8(gbk)});
+  }
+
+  const std::vector<std::string> answers = pythonAnswers(cases);
+  ASSERT_EQ(answers.size(), cases.size());
+  int differing = 0;
+  for (std::size_t i = 0; i < cases.size() && differing < 20; ++i) {
+    const Case& c = cases[i];
+    const std::string ours = hex(c.kind == 'd' ? gbkToUtf8(c.input) : utf8ToGbk(c.input));
+    if (ours != answers[i]) {
+      ++differing;
+      ADD_FAILURE() << (c.kind == 'd' ? "decoding " : "encoding ") << hex(c.input).substr(0, 64)
+                    << "\n  ours   " << ours.substr(0, 64) << "\n  python " << answers[i].substr(0, 64);
+    }
+  }
 }
 
 }  // namespace
