@@ -10,14 +10,13 @@
 // instead; TML_REGEX_SEEDS=a,b,... replays the seeds a sweep reported.
 
 #include "rules/rule_expr.h"
-#include "support/temp_dir.h"
+#include "support/oracle.h"
 #include "text/codec.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -188,28 +187,13 @@ std::string ours(const Case& c) {
 
 // ECMAScript's answers, all cases in one node process.
 std::vector<std::string> theirs(const std::vector<Case>& cases) {
-  const std::string node = TML_NODE_EXECUTABLE;
-  if (node.empty() || node.find("NOTFOUND") != std::string::npos) {
-    ADD_FAILURE() << "node is not installed (scripts/install-deps installs nodejs)";
-    return {};
-  }
-  test::TempDir dir;
-  {
-    std::ofstream in(dir / "cases.txt", std::ios::binary);
-    for (const Case& c : cases)
-      in << hex(c.pattern) << ' ' << hex(c.subject) << ' ' << hex(kReplacement) << '\n';
-  }
-  const std::string script = std::string(TML_SOURCE_DIR) + "/tests/core/rules/regex_oracle.js";
-  const std::string command = "'" + node + "' '" + script + "' '" + (dir / "cases.txt").string() + "' '" +
-                              (dir / "results.txt").string() + "'";
-  if (std::system(command.c_str()) != 0) {
-    ADD_FAILURE() << "node failed: " << command;
-    return {};
-  }
-  std::ifstream out(dir / "results.txt", std::ios::binary);
   std::vector<std::string> lines;
-  for (std::string line; std::getline(out, line);) lines.push_back(line);
-  return lines;
+  lines.reserve(cases.size());
+  for (const Case& c : cases)
+    lines.push_back(hex(c.pattern) + ' ' + hex(c.subject) + ' ' + hex(kReplacement));
+  return test::runOracle(TML_NODE_EXECUTABLE,
+                         std::string(TML_SOURCE_DIR) + "/tests/core/rules/regex_oracle.js", lines)
+      .value_or(std::vector<std::string>{});
 }
 
 std::vector<std::uint64_t> seedsToRun() {

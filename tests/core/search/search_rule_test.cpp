@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <random>
 
 #include "rules/rule_pack.h"
 #include "rules/site_rule.h"
 #include "search/search_rule.h"
 #include "search_support.h"
+#include "support/oracle.h"
 #include "support/temp_dir.h"
 #include "text/codec.h"
 
@@ -105,7 +105,7 @@ TEST(SearchRules, EncodestrKeepsWhatEncodeUriKeeps) {
 
 TEST(SearchRules, EncodestrAgreesWithNodeOnRandomKeys) {
   const std::string node = TML_NODE_EXECUTABLE;
-  if (node.empty() || node.ends_with("NOTFOUND")) GTEST_SKIP() << "node is not installed";
+  if (!tml::test::programFound(node)) GTEST_SKIP() << "node is not installed";
   std::mt19937 rng(20261215);
   const std::vector<std::string> pieces = {"a",  "Z",  "0", " ",  "\t", "\x01", "\x7f", "%",           "#",
                                            "?",  "&",  "=", "+",  "/",  ";",    ",",    "[",           "]",
@@ -119,31 +119,26 @@ TEST(SearchRules, EncodestrAgreesWithNodeOnRandomKeys) {
   }
   for (int c = 1; c < 128; ++c) keys.push_back(std::string(1, static_cast<char>(c)));
 
-  tml::test::TempDir dir;
-  {
-    std::ofstream in(dir / "keys.txt", std::ios::binary);
-    for (const auto& k : keys) {
-      for (unsigned char ch : k) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02x", ch);
-        in << hex;
-      }
-      in << "\n";
+  std::vector<std::string> hexKeys;
+  for (const auto& k : keys) {
+    std::string line;
+    for (unsigned char ch : k) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", ch);
+      line += hex;
     }
+    hexKeys.push_back(line);
   }
+  tml::test::TempDir dir;
   dir.write("oracle.js",
             "const fs = require('fs');\n"
             "const lines = fs.readFileSync(process.argv[2], 'utf8').split('\\n');\n"
             "lines.pop();\n"
             "const out = lines.map(h => encodeURI(Buffer.from(h, 'hex').toString('utf8')));\n"
             "fs.writeFileSync(process.argv[3], out.join('\\n') + '\\n');\n");
-  const std::string cmd = "'" + node + "' '" + (dir / "oracle.js").string() + "' '" +
-                          (dir / "keys.txt").string() + "' '" + (dir / "out.txt").string() + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  std::ifstream out(dir / "out.txt");
-  for (const auto& k : keys) {
-    std::string expected;
-    ASSERT_TRUE(std::getline(out, expected));
-    EXPECT_EQ(encodestr(text::utf8ToGbk(k)), expected) << k;
-  }
+  const auto answers = tml::test::runOracle(node, dir / "oracle.js", hexKeys);
+  ASSERT_TRUE(answers);
+  ASSERT_EQ(answers->size(), keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    EXPECT_EQ(encodestr(text::utf8ToGbk(keys[i])), (*answers)[i]) << keys[i];
 }

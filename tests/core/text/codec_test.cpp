@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
+#include "support/oracle.h"
 
 namespace tml::text {
 namespace {
@@ -334,27 +332,12 @@ struct Case {
 
 // Python's answers, all cases in one process.
 std::vector<std::string> pythonAnswers(const std::vector<Case>& cases) {
-  const std::string python = TML_PYTHON_EXECUTABLE;
-  if (python.empty() || python.find("NOTFOUND") != std::string::npos) {
-    ADD_FAILURE() << "python3 is not installed (scripts/install-deps installs it)";
-    return {};
-  }
-  test::TempDir dir;
-  {
-    std::ofstream in(dir / "cases.txt", std::ios::binary);
-    for (const Case& c : cases) in << c.kind << ' ' << hex(c.input) << '\n';
-  }
-  const std::string script = std::string(TML_SOURCE_DIR) + "/tests/core/text/codec_oracle.py";
-  const std::string command = "'" + python + "' '" + script + "' '" + (dir / "cases.txt").string() + "' '" +
-                              (dir / "results.txt").string() + "'";
-  if (std::system(command.c_str()) != 0) {
-    ADD_FAILURE() << "python3 failed: " << command;
-    return {};
-  }
-  std::ifstream out(dir / "results.txt", std::ios::binary);
   std::vector<std::string> lines;
-  for (std::string line; std::getline(out, line);) lines.push_back(line);
-  return lines;
+  lines.reserve(cases.size());
+  for (const Case& c : cases) lines.push_back(c.kind + (" " + hex(c.input)));
+  return test::runOracle(TML_PYTHON_EXECUTABLE,
+                         std::string(TML_SOURCE_DIR) + "/tests/core/text/codec_oracle.py", lines)
+      .value_or(std::vector<std::string>{});
 }
 
 TEST(CodecOracle, AgreesWithPythonsGb18030) {
