@@ -1,6 +1,7 @@
 #include "rules/rule_expr.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -139,13 +140,19 @@ std::vector<ProgramLine> parseProgram(std::string_view program) {
 // which on a short chapter cost about a quarter of the rule work. Programs
 // are kept parsed per thread, a bounded number of them.
 std::shared_ptr<const std::vector<ProgramLine>> parsedProgram(std::string_view program) {
+  // Looked up by the program's own text, without a copy of it per call.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
   static constexpr std::size_t kKept = 32;
-  thread_local std::unordered_map<std::string, std::shared_ptr<const std::vector<ProgramLine>>> kept;
-  const std::string key(program);
-  if (auto it = kept.find(key); it != kept.end()) return it->second;
+  thread_local std::unordered_map<std::string, std::shared_ptr<const std::vector<ProgramLine>>, TextHash,
+                                  std::equal_to<>>
+      kept;
+  if (auto it = kept.find(program); it != kept.end()) return it->second;
   auto lines = std::make_shared<const std::vector<ProgramLine>>(parseProgram(program));
   if (kept.size() >= kKept) kept.clear();
-  kept.emplace(key, lines);
+  kept.emplace(std::string(program), lines);
   return lines;
 }
 
