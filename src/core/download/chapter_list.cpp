@@ -28,26 +28,23 @@ std::optional<MergeCounts> stozj(const rules::RuleContext& context, std::string_
                                         std::make_move_iterator(urls->end()));
   urls->clear();
   MergeCounts counts;
+  std::vector<library::NewChapter> rows;
   for (const TocEntry& entry : entries) {
     std::string url = text::gbkToUtf8(entry.url);
-    if (known.contains(url)) {
+    if (!known.insert(url).second) {
       ++counts.known;
       continue;
     }
-    ++paix;
     library::NewChapter row;
     row.bookId = bookId;
     row.zhangjieName = text::gbkToUtf8(entry.name);
     row.fenjuanName = text::gbkToUtf8(entry.volume);
-    row.zhangjieUrl = url;
-    row.paix = paix;
-    if (db.insertChapter(row)) {
-      ++counts.inserted;
-      known.insert(std::move(url));
-    } else {
-      ++counts.failed;
-    }
+    row.zhangjieUrl = std::move(url);
+    row.paix = ++paix;
+    rows.push_back(std::move(row));
   }
+  counts.inserted = static_cast<int>(db.insertChapters(rows));
+  counts.failed = static_cast<int>(rows.size()) - counts.inserted;
   if (!transaction.commit()) return std::nullopt;
   return counts;
 }

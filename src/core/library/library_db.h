@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -151,6 +152,11 @@ class LibraryDb {
   [[nodiscard]] DbResult<std::int64_t> largestChapterPaix(Id bookId);
   // Returns the new zhangjieid.
   [[nodiscard]] DbResult<Id> insertChapter(const NewChapter& chapter);
+  // Inserts the chapters in order and returns how many went in. Many rows go
+  // in one statement, which a merge of a long table of contents needs: a
+  // statement per row costs more than the row. A group whose statement fails
+  // is tried row by row, so that one bad row costs only itself.
+  [[nodiscard]] std::size_t insertChapters(std::span<const NewChapter> chapters);
   // The chapter inserted last (largest zhangjieid).
   [[nodiscard]] DbResult<std::optional<Chapter>> newestChapter(Id bookId);
   // The first chapter (by zhangjieid) with exactly this address.

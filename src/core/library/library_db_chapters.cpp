@@ -1,6 +1,8 @@
 // LibraryDb: the chapters (book_zhangjie) and the latest-updates list.
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "library/library_db.h"
 #include "library/library_db_statement.h"
 
@@ -148,6 +150,47 @@ DbResult<Id> LibraryDb::insertChapter(const NewChapter& c) {
   if (!ok) return std::nullopt;
   // This connection's own insert; see insertCategory.
   return sqlite3_last_insert_rowid(m_db);
+}
+
+std::size_t LibraryDb::insertChapters(std::span<const NewChapter> chapters) {
+  static constexpr std::size_t kGroup = 64;
+  static const std::string groupSql = [] {
+    std::string sql =
+        "INSERT INTO book_zhangjie (bookid, zhangjiename, fenjuanname, zhangjieurl, paix, zishutongji) "
+        "VALUES ";
+    for (std::size_t i = 0; i < kGroup; ++i) sql += i ? ",(?,?,?,?,?,?)" : "(?,?,?,?,?,?)";
+    return sql;
+  }();
+  auto insertGroup = [&](std::span<const NewChapter> group) {
+    // A chapter without its paix takes the book's largest + 1, which only a
+    // statement of its own can see.
+    if (!std::all_of(group.begin(), group.end(), [](const NewChapter& c) { return c.paix.has_value(); }))
+      return false;
+    Statement st(prepared(groupSql.c_str()));
+    if (!st.valid()) return false;
+    int index = 0;
+    for (const NewChapter& c : group) {
+      st.bind(++index, c.bookId);
+      st.bind(++index, c.zhangjieName);
+      st.bind(++index, c.fenjuanName);
+      st.bind(++index, c.zhangjieUrl);
+      st.bind(++index, *c.paix);
+      st.bind(++index, c.zishutongji);
+    }
+    return st.step() == SQLITE_DONE || fail(groupSql);
+  };
+  std::size_t inserted = 0;
+  std::size_t i = 0;
+  for (; i + kGroup <= chapters.size(); i += kGroup) {
+    const auto group = chapters.subspan(i, kGroup);
+    if (insertGroup(group)) {
+      inserted += kGroup;
+      continue;
+    }
+    for (const NewChapter& c : group) inserted += insertChapter(c).has_value() ? 1 : 0;
+  }
+  for (; i < chapters.size(); ++i) inserted += insertChapter(chapters[i]).has_value() ? 1 : 0;
+  return inserted;
 }
 
 DbResult<std::optional<Chapter>> LibraryDb::newestChapter(Id bookId) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <thread>
 
@@ -133,6 +134,33 @@ TEST_F(ChapterListTest, TwoMergesAtOnceAppendEachAddressOnce) {
   for (int i = 0; i < 300; ++i) {
     EXPECT_EQ(chapters[i].paix, i + 1);
     EXPECT_EQ(chapters[i].zhangjieUrl, "http://p.q/b/" + std::to_string(i + 1) + ".html");
+  }
+}
+
+TEST_F(ChapterListTest, AFailingRowCostsOnlyItself) {
+  // Rows go in many to a statement; a row the library refuses (here by a
+  // trigger) must not take the rest of its statement with it.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(lib.paths.libraryFile().c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw,
+                         "CREATE TRIGGER refuse BEFORE INSERT ON book_zhangjie WHEN NEW.zhangjiename = 'bad' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  std::string page;
+  for (int i = 1; i <= 150; ++i)
+    page += "<a href='" + std::to_string(i) + ".html'>" + (i == 70 ? "bad" : "Ch") + "</a>";
+  const auto counts = stozj(ctx, page, lib.bookId, exampleRule(), *lib.db);
+  ASSERT_TRUE(counts);
+  EXPECT_EQ(counts->inserted, 149);
+  EXPECT_EQ(counts->failed, 1);
+  const auto chapters = lib.chapters();
+  ASSERT_EQ(chapters.size(), 149u);
+  for (std::size_t k = 0; k < chapters.size(); ++k) {
+    const int n = static_cast<int>(k) + (k < 69 ? 1 : 2);  // link 70 is missing
+    EXPECT_EQ(chapters[k].zhangjieUrl, "http://p.q/b/" + std::to_string(n) + ".html");
+    EXPECT_EQ(chapters[k].paix, n);
   }
 }
 
