@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -79,6 +80,17 @@ void addUniqueUrlIndex(sqlite3* db) {
   sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+// A statement that writes many rows inside a transaction keeps the pages it
+// changes in a statement journal, so that it can undo itself alone when it
+// fails. Past 64 KiB SQLite moves that journal into a temporary file; a merge,
+// which writes 64 chapters to a statement, would write a few hundred KiB
+// there per statement for nothing. Up to 4 MiB it now stays in memory. Has
+// to be set before the first connection, so every opening passes here.
+void configureSqlite() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 4 << 20); });
+}
+
 }  // namespace
 
 LibraryDb::LibraryDb(sqlite3* db) : m_db(db) {}
@@ -135,6 +147,7 @@ std::unique_ptr<LibraryDb> LibraryDb::open(const std::filesystem::path& file, st
   // Without SQLITE_OPEN_CREATE a missing file stays missing: the library is part
   // of the installation, and an empty one made here would hide the fault.
   const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  configureSqlite();
   int rc = sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return failed(db, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
   sqlite3_extended_result_codes(db, 1);
@@ -251,6 +264,7 @@ bool createLibraryFile(const std::filesystem::path& file, std::string* error) {
   };
   removeTmp();
   sqlite3* db = nullptr;
+  configureSqlite();
   int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   std::string why;
   if (rc == SQLITE_OK) {
