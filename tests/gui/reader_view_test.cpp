@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QWebEngineView>
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "app/web_page.h"
 #include "download/download_controller.h"
@@ -63,14 +65,11 @@ struct ReaderSetup {
   QString shownText() {
     QSignalSpy shown(features.reader, &gui::ChapterReader::chapterShown);
     if (!shown.wait(20000)) return {};
-    QString text;
-    bool done = false;
-    w().panes().web->page()->toPlainText([&](const QString& t) {
-      text = t;
-      done = true;
-    });
-    QTest::qWaitFor([&] { return done; }, 10000);
-    return text;
+    // Shared with the callback, which may still come after a time-out.
+    auto text = std::make_shared<std::optional<QString>>();
+    w().panes().web->page()->toPlainText([text](const QString& t) { *text = t; });
+    if (!QTest::qWaitFor([&] { return text->has_value(); }, 10000)) return {};
+    return **text;
   }
 };
 
