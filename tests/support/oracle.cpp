@@ -11,6 +11,17 @@ namespace tml::test {
 
 bool programFound(std::string_view program) { return !program.empty() && !program.ends_with("NOTFOUND"); }
 
+std::string hexBytes(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * bytes.size());
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
 std::optional<std::vector<std::string>> runOracle(std::string_view program,
                                                   const std::filesystem::path& script,
                                                   const std::vector<std::string>& lines) {

@@ -12,6 +12,10 @@ namespace tml::test {
 // ending in NOTFOUND).
 bool programFound(std::string_view program);
 
+// The bytes as lowercase hexadecimal digits, two to a byte: how the oracle
+// scripts take bytes on a line.
+std::string hexBytes(std::string_view bytes);
+
 // Runs an independent implementation a test compares with: `program script
 // IN OUT`, where the script reads the lines of IN and writes one answer line
 // for each to OUT. Returns the answers; nothing, with a test failure saying

@@ -159,15 +159,8 @@ struct Case {
   std::string subject;
 };
 
-std::string hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out = "x";
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
+// "x" first, so that an empty text is still a field of the line.
+std::string hex(std::string_view bytes) { return "x" + test::hexBytes(bytes); }
 
 // The dialect's answer in the form the node script writes.
 std::string ours(const Case& c) {

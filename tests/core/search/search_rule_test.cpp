@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 
 #include "rules/rule_pack.h"
@@ -120,23 +119,9 @@ TEST(SearchRules, EncodestrAgreesWithNodeOnRandomKeys) {
   for (int c = 1; c < 128; ++c) keys.push_back(std::string(1, static_cast<char>(c)));
 
   std::vector<std::string> hexKeys;
-  for (const auto& k : keys) {
-    std::string line;
-    for (unsigned char ch : k) {
-      char hex[3];
-      std::snprintf(hex, sizeof hex, "%02x", ch);
-      line += hex;
-    }
-    hexKeys.push_back(line);
-  }
-  tml::test::TempDir dir;
-  dir.write("oracle.js",
-            "const fs = require('fs');\n"
-            "const lines = fs.readFileSync(process.argv[2], 'utf8').split('\\n');\n"
-            "lines.pop();\n"
-            "const out = lines.map(h => encodeURI(Buffer.from(h, 'hex').toString('utf8')));\n"
-            "fs.writeFileSync(process.argv[3], out.join('\\n') + '\\n');\n");
-  const auto answers = tml::test::runOracle(node, dir / "oracle.js", hexKeys);
+  for (const auto& k : keys) hexKeys.push_back(tml::test::hexBytes(k));
+  const auto answers = tml::test::runOracle(
+      node, std::string(TML_SOURCE_DIR) + "/tests/core/search/encodeuri_oracle.js", hexKeys);
   ASSERT_TRUE(answers);
   ASSERT_EQ(answers->size(), keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i)
