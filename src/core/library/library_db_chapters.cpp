@@ -138,15 +138,17 @@ DbResult<std::int64_t> LibraryDb::largestChapterPaix(Id bookId) {
   return r->value_or(0);
 }
 
+// The columns a new chapter is given, in the order every insert binds them.
+#define TML_INSERT_CHAPTER \
+  "INSERT INTO book_zhangjie (bookid, zhangjiename, fenjuanname, zhangjieurl, paix, zishutongji) "
+
 DbResult<Id> LibraryDb::insertChapter(const NewChapter& c) {
-  bool ok = c.paix
-                ? run("INSERT INTO book_zhangjie (bookid, zhangjiename, fenjuanname, zhangjieurl, paix, "
-                      "zishutongji) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                      c.bookId, c.zhangjieName, c.fenjuanName, c.zhangjieUrl, *c.paix, c.zishutongji)
-                : run("INSERT INTO book_zhangjie (bookid, zhangjiename, fenjuanname, zhangjieurl, paix, "
-                      "zishutongji) SELECT ?1, ?2, ?3, ?4, coalesce(max(paix), 0) + 1, ?5 FROM book_zhangjie "
-                      "WHERE bookid = ?1",
-                      c.bookId, c.zhangjieName, c.fenjuanName, c.zhangjieUrl, c.zishutongji);
+  bool ok = c.paix ? run(TML_INSERT_CHAPTER "VALUES (?1, ?2, ?3, ?4, ?5, ?6)", c.bookId, c.zhangjieName,
+                         c.fenjuanName, c.zhangjieUrl, *c.paix, c.zishutongji)
+                   : run(TML_INSERT_CHAPTER
+                         "SELECT ?1, ?2, ?3, ?4, coalesce(max(paix), 0) + 1, ?5 FROM book_zhangjie "
+                         "WHERE bookid = ?1",
+                         c.bookId, c.zhangjieName, c.fenjuanName, c.zhangjieUrl, c.zishutongji);
   if (!ok) return std::nullopt;
   // This connection's own insert; see insertCategory.
   return sqlite3_last_insert_rowid(m_db);
@@ -155,9 +157,7 @@ DbResult<Id> LibraryDb::insertChapter(const NewChapter& c) {
 std::size_t LibraryDb::insertChapters(std::span<const NewChapter> chapters) {
   static constexpr std::size_t kGroup = 64;
   static const std::string groupSql = [] {
-    std::string sql =
-        "INSERT INTO book_zhangjie (bookid, zhangjiename, fenjuanname, zhangjieurl, paix, zishutongji) "
-        "VALUES ";
+    std::string sql = TML_INSERT_CHAPTER "VALUES ";
     for (std::size_t i = 0; i < kGroup; ++i) sql += i ? ",(?,?,?,?,?,?)" : "(?,?,?,?,?,?)";
     return sql;
   }();
@@ -192,6 +192,8 @@ std::size_t LibraryDb::insertChapters(std::span<const NewChapter> chapters) {
   for (; i < chapters.size(); ++i) inserted += insertChapter(chapters[i]).has_value() ? 1 : 0;
   return inserted;
 }
+
+#undef TML_INSERT_CHAPTER
 
 DbResult<std::optional<Chapter>> LibraryDb::newestChapter(Id bookId) {
   return firstRow<Chapter>(readChapterRow,
