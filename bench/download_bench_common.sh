@@ -15,11 +15,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_devserver OPTIONS...: the dev server's book lines go to $work/books.
+# start_devserver OPTIONS...: the dev server's book lines go to $work/books,
+# the arrival of every request it gets to $work/requests.log.
 start_devserver() {
   mkdir -p "$work/state"
   mkfifo "$work/server.out"
-  "$app/tomeloft-devserver" --root "$work/state" --port 0 "$@" >"$work/server.out" &
+  "$app/tomeloft-devserver" --root "$work/state" --port 0 --request-log "$work/requests.log" "$@" \
+    >"$work/server.out" &
   server_pid=$!
   exec 3<"$work/server.out"
   : >"$work/books"
@@ -51,4 +53,15 @@ fresh_home() {
 # add_book HOME TOC: the new book's id.
 add_book() {
   "$app/tomeloft-cli" book add --home "$1" --name bench --author bench --url "$2" --category bench
+}
+
+# chapter_span: seconds from the first to the last chapter page request in
+# $work/requests.log, as the server saw them arrive; empties the log. Each of
+# those gaps is one whole round trip: the client's work on a page and its next
+# request, and the server's answer. Starting the program, the table of
+# contents and what comes after the last page are outside it.
+chapter_span() {
+  awk -F'\t' 'index($3, "/chapter_") { if (!n++) first = $1; last = $1 }
+               END { printf "%.6f\n", (n > 1 ? (last - first) / 1e6 : 0) }' "$work/requests.log"
+  : >"$work/requests.log"
 }

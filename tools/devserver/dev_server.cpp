@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -72,13 +73,16 @@ void addSiteRoutes(httplib::Server& server, const DevSites& sites, SiteKind kind
   });
 }
 
-// Latency and throttling apply to every request an address gets, before any
-// route; each address counts its own requests.
-void addPacing(httplib::Server& server, int latencyMs, int throttleEvery) {
-  if (latencyMs <= 0 && throttleEvery <= 0) return;
+// Every request's arrival goes to the request log, when there is one; latency
+// and throttling apply to every request an address gets, before any route;
+// each address counts its own requests.
+void addPreRouting(httplib::Server& server, const std::string& address, int latencyMs, int throttleEvery,
+                   RequestLog* log) {
+  if (latencyMs <= 0 && throttleEvery <= 0 && !log) return;
   auto counter = std::make_shared<std::atomic<long>>(0);
   server.set_pre_routing_handler(
-      [latencyMs, throttleEvery, counter](const httplib::Request& req, httplib::Response& res) {
+      [address, latencyMs, throttleEvery, counter, log](const httplib::Request& req, httplib::Response& res) {
+        if (log) log->arrived(address, req.path);
         if (req.path == "/__release") return httplib::Server::HandlerResponse::Unhandled;
         if (latencyMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(latencyMs));
         if (throttleEvery > 0 && counter->fetch_add(1) % throttleEvery == throttleEvery - 1) {
@@ -92,6 +96,25 @@ void addPacing(httplib::Server& server, int latencyMs, int throttleEvery) {
 }
 
 }  // namespace
+
+bool RequestLog::open(const std::filesystem::path& path) {
+  m_file = std::fopen(path.c_str(), "a");
+  // One line per write: a reader sees every request that has arrived.
+  if (m_file) std::setvbuf(m_file, nullptr, _IOLBF, 4096);
+  return m_file != nullptr;
+}
+
+RequestLog::~RequestLog() {
+  if (m_file) std::fclose(m_file);
+}
+
+void RequestLog::arrived(const std::string& address, const std::string& path) {
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count();
+  std::lock_guard lock(m_mutex);
+  std::fprintf(m_file, "%lld\t%s\t%s\n", static_cast<long long>(us), address.c_str(), path.c_str());
+}
 
 void ChapterHold::hold(const std::string& path) {
   std::unique_lock lock(m_mutex);
@@ -176,6 +199,14 @@ bool DevServer::start(const DevServerOptions& options, std::string* error) {
       return false;
     }
   }
+  if (!options.requestLog.empty()) {
+    m_requestLog = std::make_unique<RequestLog>();
+    if (!m_requestLog->open(options.requestLog)) {
+      if (error) *error = "cannot write the request log " + options.requestLog.string();
+      m_servers.clear();
+      return false;
+    }
+  }
   if (options.holdChapter > 0) {
     m_hold = std::make_unique<ChapterHold>(options.holdChapter);
     m_servers[0]->Get("/__release", [hold = m_hold.get()](const httplib::Request&, httplib::Response& res) {
@@ -187,7 +218,8 @@ bool DevServer::start(const DevServerOptions& options, std::string* error) {
     addSiteRoutes(*m_servers[i], *m_sites, siteInfos()[i].kind, options.proxyOnly, m_hold.get(),
                   options.softBlockAfter, options.softBlockPage);
     addSearchRoutes(*m_servers[i], *m_sites, siteInfos()[i].kind);
-    addPacing(*m_servers[i], options.latencyMs, options.throttleEvery);
+    addPreRouting(*m_servers[i], siteInfos()[i].host, options.latencyMs, options.throttleEvery,
+                  m_requestLog.get());
   }
   m_service->install(*m_servers[0]);
   m_portal->install(*m_servers[0]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -46,8 +47,27 @@ struct DevServerOptions {
   // throttles without saying so does (gbk and utf8 sites).
   int softBlockAfter = 0;
   SoftBlockPage softBlockPage = SoftBlockPage::throttle;
+  // Not empty: the arrival of every request goes to this file as a line
+  // "MICROSECONDS\tADDRESS\tPATH" (a steady clock, so lines of one run compare;
+  // appended, so the file can be emptied while the server runs).
+  std::filesystem::path requestLog;
   // Accounts made at start, as name and password.
   std::vector<std::pair<std::string, std::string>> users;
+};
+
+// Where the request log goes; shared by the addresses' server threads.
+class RequestLog {
+ public:
+  RequestLog() = default;
+  ~RequestLog();
+  RequestLog(const RequestLog&) = delete;
+  RequestLog& operator=(const RequestLog&) = delete;
+  bool open(const std::filesystem::path& path);
+  void arrived(const std::string& address, const std::string& path);
+
+ private:
+  std::mutex m_mutex;
+  std::FILE* m_file = nullptr;
 };
 
 // Keeps one chapter page from being answered until released, so a test can act
@@ -98,6 +118,7 @@ class DevServer {
   std::unique_ptr<Portal> m_portal;
   std::unique_ptr<SkinGallery> m_skins;
   std::unique_ptr<Accounts> m_accounts;
+  std::unique_ptr<RequestLog> m_requestLog;
   std::unique_ptr<ChapterHold> m_hold;
   std::unique_ptr<Updates> m_updates;
 };

@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
          "what --soft-block serves: throttle (a short \"please slow down\" text) or notice (a long notice, "
          "the same for every chapter)")
       ->transform(CLI::CheckedTransformer(blockPages, CLI::ignore_case));
+  app.add_option("--request-log", options.requestLog,
+                 "append the arrival of every request to this file: microseconds, address, path");
   std::vector<std::string> users;
   app.add_option("--user", users, "create the account NAME:PASSWORD at start (repeatable)");
   try {

@@ -952,3 +952,67 @@ TEST(DemoSiteDownload, ThrottlingAnswersEveryNthRequestOfAnAddressWithRetryAfter
   }
   net::closeIdleConnections();  // else the server waits for them when it stops
 }
+
+// The dev server's request log, which the download benchmark reads: every
+// request in the order it arrived, with its address and path; a log emptied
+// while the server runs (as the benchmark does between runs) goes on from its
+// start.
+TEST(DemoSiteDownload, RequestLogHasEveryArrivalInOrder) {
+  test::TempDir root;
+  devserver::DevServer dev;
+  devserver::DevServerOptions options = test::demoServerOptions(root, 3);
+  options.requestLog = root / "requests.log";
+  std::string error;
+  ASSERT_TRUE(dev.start(options, &error)) << error;
+  auto client = net::creathttp(5000, nullptr);
+  using devserver::SiteKind;
+  // The log's lines, each cut at its tabs.
+  auto logLines = [&] {
+    std::string text;
+    EXPECT_TRUE(fs::readFile(options.requestLog, text));
+    std::vector<std::vector<std::string>> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      std::vector<std::string> fields;
+      std::size_t from = at;
+      for (std::size_t tab; (tab = text.find('\t', from)) < end; from = tab + 1)
+        fields.push_back(text.substr(from, tab - from));
+      fields.push_back(text.substr(from, end - from));
+      lines.push_back(std::move(fields));
+    }
+    EXPECT_EQ(at, text.size()) << "a line without its end";
+    return lines;
+  };
+  struct Request {
+    SiteKind site;
+    std::string url;
+  };
+  const Request requests[] = {{SiteKind::utf8, dev.sites().chapterUrl(SiteKind::utf8, 1, 2)},
+                              {SiteKind::gbk, dev.sites().tocUrl(SiteKind::gbk, 1)},
+                              {SiteKind::utf8, dev.sites().chapterUrl(SiteKind::utf8, 1, 1)}};
+  auto expectLine = [&](const std::vector<std::string>& line, const Request& r) {
+    ASSERT_EQ(line.size(), 3u);
+    EXPECT_TRUE(!line[0].empty() && std::all_of(line[0].begin(), line[0].end(), ::isdigit)) << line[0];
+    const std::string base = dev.sites().baseUrl(r.site);  // "http://HOST:PORT/"
+    EXPECT_EQ(line[1], r.url.substr(7, base.find(':', 7) - 7));
+    EXPECT_EQ(line[2], r.url.substr(base.size() - 1));
+  };
+  for (const Request& r : requests) EXPECT_EQ(client->get(r.url).httpStatus, 200);
+  auto lines = logLines();
+  ASSERT_EQ(lines.size(), std::size(requests));
+  long long previous = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    expectLine(lines[i], requests[i]);
+    const long long us = std::stoll(lines[i][0]);
+    EXPECT_GE(us, previous);
+    previous = us;
+  }
+
+  std::filesystem::resize_file(options.requestLog, 0);
+  const Request later{SiteKind::utf8, dev.sites().chapterUrl(SiteKind::utf8, 1, 3)};
+  EXPECT_EQ(client->get(later.url).httpStatus, 200);
+  lines = logLines();
+  ASSERT_EQ(lines.size(), 1u);
+  expectLine(lines[0], later);
+  net::closeIdleConnections();  // else the server waits for them when it stops
+}
