@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/tsv.h"
+
 namespace tml::e2e {
 
 // A program started as a separate process, its stdout read through a pipe and
@@ -63,8 +65,7 @@ class DevServerProcess {
   std::string m_serviceUrl;
 };
 
-// Lines of text split at "\n" and each line at "\t".
-std::vector<std::vector<std::string>> rows(const std::string& tsv);
-std::vector<std::string> split(const std::string& s, char sep);
+using test::rows;
+using test::split;
 
 }  // namespace tml::e2e

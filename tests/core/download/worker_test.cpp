@@ -22,6 +22,7 @@
 #include "rules/site_rule.h"
 #include "settings/settings_table.h"
 #include "support/http_server.h"
+#include "support/tsv.h"
 #include "text/readtxt.h"
 
 using namespace tml;
@@ -970,18 +971,8 @@ TEST(DemoSiteDownload, RequestLogHasEveryArrivalInOrder) {
   auto logLines = [&] {
     std::string text;
     EXPECT_TRUE(fs::readFile(options.requestLog, text));
-    std::vector<std::vector<std::string>> lines;
-    std::size_t at = 0;
-    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
-      std::vector<std::string> fields;
-      std::size_t from = at;
-      for (std::size_t tab; (tab = text.find('\t', from)) < end; from = tab + 1)
-        fields.push_back(text.substr(from, tab - from));
-      fields.push_back(text.substr(from, end - from));
-      lines.push_back(std::move(fields));
-    }
-    EXPECT_EQ(at, text.size()) << "a line without its end";
-    return lines;
+    EXPECT_TRUE(text.empty() || text.ends_with('\n')) << "a line without its end";
+    return test::rows(text);
   };
   struct Request {
     SiteKind site;
