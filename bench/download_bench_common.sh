@@ -56,12 +56,12 @@ add_book() {
 }
 
 # chapter_span: seconds from the first to the last chapter page request in
-# $work/requests.log, as the server saw them arrive; empties the log. Each of
-# those gaps is one whole round trip: the client's work on a page and its next
-# request, and the server's answer. Starting the program, the table of
-# contents and what comes after the last page are outside it.
+# $work/requests.log, as the server saw them arrive (each run empties the log
+# before it starts). Each of those gaps is one whole round trip: the client's
+# work on a page and its next request, and the server's answer. Starting the
+# program, the table of contents and what comes after the last page are
+# outside it.
 chapter_span() {
   awk -F'\t' 'index($3, "/chapter_") { if (!n++) first = $1; last = $1 }
                END { printf "%.6f\n", (n > 1 ? (last - first) / 1e6 : 0) }' "$work/requests.log"
-  : >"$work/requests.log"
 }
