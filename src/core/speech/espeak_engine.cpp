@@ -1,11 +1,13 @@
 #include "speech/espeak_engine.h"
 
+#include <dlfcn.h>
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 namespace tml::speech {
 
@@ -35,6 +37,44 @@ Applied& applied() {
 
 thread_local EspeakEngine* t_synthesising = nullptr;
 
+// espeak-ng's entry points, looked up when speech is first wanted. Linked
+// in, the library and the sound and codec libraries it brings (some forty)
+// were loaded at every start of the program and of each command, reading
+// aloud or not, which cost a download command as much time as its first
+// few chapters. Only the headers are used at build time.
+struct EspeakLibrary {
+  decltype(&espeak_Initialize) initialize = nullptr;
+  decltype(&espeak_SetSynthCallback) setSynthCallback = nullptr;
+  decltype(&espeak_ListVoices) listVoices = nullptr;
+  decltype(&espeak_SetVoiceByName) setVoiceByName = nullptr;
+  decltype(&espeak_SetParameter) setParameter = nullptr;
+  decltype(&espeak_Synth) synth = nullptr;
+};
+
+// Null when the library is not installed or lacks an entry point. Loaded
+// once and kept for the life of the process, as espeak's own state is.
+const EspeakLibrary* espeakLibrary() {
+  static const std::optional<EspeakLibrary> library = []() -> std::optional<EspeakLibrary> {
+    void* handle = ::dlopen("libespeak-ng.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return std::nullopt;
+    EspeakLibrary l;
+    bool complete = true;
+    auto find = [&](auto& entry, const char* name) {
+      entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(::dlsym(handle, name));
+      complete = complete && entry;
+    };
+    find(l.initialize, "espeak_Initialize");
+    find(l.setSynthCallback, "espeak_SetSynthCallback");
+    find(l.listVoices, "espeak_ListVoices");
+    find(l.setVoiceByName, "espeak_SetVoiceByName");
+    find(l.setParameter, "espeak_SetParameter");
+    find(l.synth, "espeak_Synth");
+    if (!complete) return std::nullopt;
+    return l;
+  }();
+  return library ? &*library : nullptr;
+}
+
 // The sample rate, or nothing when espeak-ng cannot start. Initialised once
 // for the process; espeak stays up until the process ends.
 std::optional<int> initialiseEspeak();
@@ -54,8 +94,10 @@ int callbackTrampoline(short* wav, int count, espeak_EVENT* events) {
 
 std::optional<int> initialiseEspeak() {
   static const int rate = [] {
-    int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kChunkMs, nullptr, espeakINITIALIZE_DONT_EXIT);
-    if (r > 0) espeak_SetSynthCallback(callbackTrampoline);
+    const EspeakLibrary* espeak = espeakLibrary();
+    if (!espeak) return 0;
+    int r = espeak->initialize(AUDIO_OUTPUT_SYNCHRONOUS, kChunkMs, nullptr, espeakINITIALIZE_DONT_EXIT);
+    if (r > 0) espeak->setSynthCallback(callbackTrampoline);
     return r;
   }();
   if (rate <= 0) return std::nullopt;
@@ -66,7 +108,7 @@ std::optional<int> initialiseEspeak() {
 // has it.
 std::vector<Voice> listVoices() {
   std::vector<Voice> chinese, others;
-  const espeak_VOICE** list = espeak_ListVoices(nullptr);
+  const espeak_VOICE** list = espeakLibrary()->listVoices(nullptr);
   for (int i = 0; list && list[i]; ++i) {
     const espeak_VOICE* v = list[i];
     if (!v->name) continue;
@@ -99,7 +141,8 @@ std::unique_ptr<EspeakEngine> EspeakEngine::create(AudioSink& sink, std::string*
     std::lock_guard lock(espeakLock());
     auto rate = initialiseEspeak();
     if (!rate) {
-      if (error) *error = "espeak-ng 无法启动（找不到语音数据）";
+      if (error)
+        *error = espeakLibrary() ? "espeak-ng 无法启动（找不到语音数据）" : "espeak-ng 无法启动（找不到 libespeak-ng）";
       return nullptr;
     }
     format.sampleRate = *rate;
@@ -216,13 +259,15 @@ void EspeakEngine::synthLoop() {
     int volume = m_volume;
     lock.unlock();
     {
-      std::lock_guard espeak(espeakLock());
+      std::lock_guard locked(espeakLock());
       Applied& a = applied();
-      if (a.voice != voice && espeak_SetVoiceByName(voice.c_str()) == EE_OK) a.voice = voice;
-      if (a.rate != wpm && espeak_SetParameter(espeakRATE, wpm, 0) == EE_OK) a.rate = wpm;
-      if (a.volume != volume && espeak_SetParameter(espeakVOLUME, volume, 0) == EE_OK) a.volume = volume;
+      // An engine exists only once espeak has started, so the library is there.
+      const EspeakLibrary& espeak = *espeakLibrary();
+      if (a.voice != voice && espeak.setVoiceByName(voice.c_str()) == EE_OK) a.voice = voice;
+      if (a.rate != wpm && espeak.setParameter(espeakRATE, wpm, 0) == EE_OK) a.rate = wpm;
+      if (a.volume != volume && espeak.setParameter(espeakVOLUME, volume, 0) == EE_OK) a.volume = volume;
       t_synthesising = this;
-      espeak_Synth(job.text.c_str(), job.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
+      espeak.synth(job.text.c_str(), job.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
                    nullptr);
       t_synthesising = nullptr;
     }
