@@ -210,7 +210,7 @@ void TThreadDown::Execute() {
     const library::Chapter* chapter;
     std::shared_ptr<const rules::SiteRule> rule;  // null: no rule for the chapter's site
     bool givenUp = false;                         // the host was given up before the fetch
-    std::future<net::FetchResult> page;
+    std::future<net::FetchResult> page;           // none: fetched here, when it is its turn
   };
   std::deque<Pending> window;
   std::size_t waiting = 0;  // pages asked for and not yet dealt with
@@ -236,9 +236,10 @@ void TThreadDown::Execute() {
       if (m_hostFailures.givenUp(c.zhangjieUrl)) {
         p.givenUp = true;
       } else if ((p.rule = ruleFor(c.zhangjieUrl))) {
-        p.page = pool
-                     ? pool->submit(c.zhangjieUrl)
-                     : std::async(std::launch::deferred, [&pacer, &c] { return pacer.fetch(c.zhangjieUrl); });
+        // One at a time, the page is fetched when it is taken: a deferred
+        // std::async would do the same, but its completion costs a system
+        // call per chapter.
+        if (pool) p.page = pool->submit(c.zhangjieUrl);
         ++waiting;
       }
       window.push_back(std::move(p));
@@ -263,7 +264,7 @@ void TThreadDown::Execute() {
     }
     net::FetchResult fetched;
     try {
-      fetched = p.page.get();
+      fetched = p.page.valid() ? p.page.get() : pacer.fetch(c.zhangjieUrl);
     } catch (const std::exception& e) {
       fetched.detail = e.what();
     }
