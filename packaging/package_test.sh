@@ -53,9 +53,10 @@ for size in 16 24 32 48 64 128 256 512; do
   [ -s "$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png" ] || fail "no ${size}px icon"
 done
 
-# Dependencies computed from the libraries the programs link.
+# Dependencies computed from the libraries the programs link, and the speech
+# library they load when reading aloud.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libqt6widgets6 libqt6webenginecore6 libcurl4 libsqlite3-0 libsodium23; do
+for lib in libc6 libqt6widgets6 libqt6webenginecore6 libcurl4 libsqlite3-0 libsodium23 libespeak-ng1; do
   grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 
