@@ -983,7 +983,9 @@ TEST(DemoSiteDownload, RequestLogHasEveryArrivalInOrder) {
                               {SiteKind::utf8, dev.sites().chapterUrl(SiteKind::utf8, 1, 1)}};
   auto expectLine = [&](const std::vector<std::string>& line, const Request& r) {
     ASSERT_EQ(line.size(), 3u);
-    EXPECT_TRUE(!line[0].empty() && std::all_of(line[0].begin(), line[0].end(), ::isdigit)) << line[0];
+    EXPECT_TRUE(!line[0].empty() &&
+                std::all_of(line[0].begin(), line[0].end(), [](char c) { return c >= '0' && c <= '9'; }))
+        << line[0];
     const std::string base = dev.sites().baseUrl(r.site);  // "http://HOST:PORT/"
     EXPECT_EQ(line[1], r.url.substr(7, base.find(':', 7) - 7));
     EXPECT_EQ(line[2], r.url.substr(base.size() - 1));
