@@ -1,6 +1,7 @@
 #include "update/update_checker.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QWidget>
 
 #include "app/feature_shell.h"
@@ -45,8 +46,14 @@ void UpdateChecker::checkup(bool askedByUser) {
   const settings::SettingsTable& table = m_shell.settings();
   const auto answer = runOffUiThread([&] { return tml::update::checkup(table, serviceUrl); });
   const bool asked = m_userAsked;
-  m_checking = false;
-  m_userAsked = false;
+  // The check lasts until its answer is closed: a check that started while
+  // the question is open (the start-up one firing meanwhile) would ask again
+  // in the same, busy question window, which returns at once with "no" and
+  // took the user's "yes" with it.
+  const auto done = qScopeGuard([this] {
+    m_checking = false;
+    m_userAsked = false;
+  });
   switch (tml::update::checkupAction(answer, asked)) {
     case tml::update::CheckupAction::askToUpdate:
       if (m_shell.qrxx(text(tml::update::kNewVersionQuestion))) {
