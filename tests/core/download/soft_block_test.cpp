@@ -206,6 +206,7 @@ struct SoftBlockWorkerTest : ::testing::Test {
   std::condition_variable cv;
   int inFlight = 0;
   bool threeAtOnce = false;
+  bool waitForCompany = false;
   std::map<int, int> inFlightAtStart;  // chapter number -> requests under way with it
 
   SoftBlockWorkerTest() {
@@ -229,6 +230,9 @@ struct SoftBlockWorkerTest : ::testing::Test {
         if (inFlight >= 3) threeAtOnce = true;
         cv.notify_all();
         if (n <= 3) cv.wait_for(lock, 5s, [&] { return threeAtOnce; });
+        // Later pages wait a little for company, so a host still allowed
+        // several at once is seen with several under way.
+        if (n > 3 && waitForCompany) cv.wait_for(lock, 100ms, [&] { return inFlight >= 2; });
       }
       res.set_content(gbk(body(n)), "text/html");
       std::lock_guard lock(m);
@@ -253,6 +257,7 @@ TEST_F(SoftBlockWorkerTest, AThrottlePageStaysBlankAndLeavesTheHostOneAtATime) {
   serve([](int n) {
     return n == 1 ? "<div>今天请假一天，明天补更。</div>" : "<div>您的访问过于频繁，请稍后再试。</div>";
   });
+  waitForCompany = true;
   run();
   EXPECT_GT(chapter(1).zishutongji, 0);
   const auto blank = events.blank();
@@ -266,12 +271,13 @@ TEST_F(SoftBlockWorkerTest, AThrottlePageStaysBlankAndLeavesTheHostOneAtATime) {
   const auto statuses = events.statuses();
   EXPECT_NE(std::find(statuses.begin(), statuses.end(), "疑似被限流：第2章"), statuses.end());
   EXPECT_EQ(events.report().text(), "更新完成，11章空白：疑似限流11");
-  // Before the block three pages were under way at once; the pages asked
-  // for once chapter 2 was seen (from chapter 5 on: three ahead of it) come
-  // one at a time.
+  // Before the block three pages were under way at once. Up to twice as
+  // many pages as fetch at once are asked for ahead, so chapters 3 to 7 may
+  // have been under way before chapter 2 was seen; the pages asked for
+  // after it (from chapter 8 on) come one at a time.
   std::lock_guard lock(m);
   EXPECT_EQ(std::max({inFlightAtStart[1], inFlightAtStart[2], inFlightAtStart[3]}), 3);
-  for (int n = 5; n <= kChapters; ++n) EXPECT_EQ(inFlightAtStart[n], 1) << n;
+  for (int n = 8; n <= kChapters; ++n) EXPECT_EQ(inFlightAtStart[n], 1) << n;
 }
 
 TEST_F(SoftBlockWorkerTest, TheSamePageForManyChaptersIsStoredOnceAndOwnPhrasesCount) {
