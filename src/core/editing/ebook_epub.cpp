@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -132,7 +133,11 @@ ChapterDoc chapterDoc(const fs::AppPaths& paths, const library::Chapter& c, std:
         const std::string stem = stored->substr(0, stored->find('.'));
         Image image{"images/" + std::string(name) + "_" + stem + "." + type->first, type->second, file};
         body += "<p><img src=\"../" + image.href + "\" alt=\"\"/></p>\n";
-        doc.images.push_back(std::move(image));
+        // A page may show one picture twice (a divider between scenes): the
+        // book holds it once, and an archive cannot hold one name twice.
+        if (std::none_of(doc.images.begin(), doc.images.end(),
+                         [&](const Image& known) { return known.href == image.href; }))
+          doc.images.push_back(std::move(image));
         continue;
       }
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -93,7 +94,8 @@ TEST_F(EpubTest, BookWithVolumesImagesAndOddNamesPassesEpubcheck) {
   folder.write(dir(book) + std::to_string(b) + ".txt",
                tml::text::utf8ToGbk("前文\r\n<img src=\"" + base + "0.png\">\r\n<img src=\"" + base +
                                     "1.jpg\">\r\n<img src=\"" + base + "2.jpg\">\r\n<img src=\"" + base +
-                                    "9.png\">\r\n<img src=\"../../x.png\">\r\n"));
+                                    "9.png\">\r\n<img src=\"../../x.png\">\r\n<img src=\"" + base +
+                                    "0.png\">\r\n"));
   for (const char* image : {"0.png", "1.jpg"}) {
     folder.write(dir(book) + std::to_string(b) + "/" + image,
                  tml::test::fixture(std::string("editing/") + image));
@@ -136,6 +138,13 @@ TEST_F(EpubTest, BookWithVolumesImagesAndOddNamesPassesEpubcheck) {
   // The missing image and the one pointing elsewhere stay as text.
   EXPECT_NE(second->bytes.find("<p>&lt;img src=&quot;../../x.png&quot;&gt;</p>"), std::string::npos);
   EXPECT_NE(second->bytes.find("9.png&quot;&gt;</p>"), std::string::npos);
+  // A picture shown twice is shown twice and stored once.
+  const std::string shown = "<img src=\"../images/c00002_0.png\"";
+  const auto once = second->bytes.find(shown);
+  ASSERT_NE(once, std::string::npos);
+  EXPECT_NE(second->bytes.find(shown, once + 1), std::string::npos);
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const Entry& e) { return e.name == "OEBPS/images/c00002_0.png"; }),
+            1);
 
   const std::string log = (folder / "epubcheck.log").string();
   const std::string command = shellQuote(TML_JAVA) + " -jar " + shellQuote(TML_EPUBCHECK_JAR) + " " +
