@@ -1,5 +1,7 @@
 #include "reader/bookmarks.h"
 
+#include <filesystem>
+
 #include "fs/atomic_file.h"
 #include "library/book_files.h"
 #include "rules/rule_expr.h"
@@ -73,6 +75,9 @@ BookmarkAdd addBookmark(const fs::AppPaths& paths, library::Id bookId, library::
   if (records.find(added) != std::string::npos) return BookmarkAdd::Present;
   std::string file = records.empty() ? std::string() : records + "\r\n";
   file += added + "\r\n";
+  // A book none of whose chapters has been downloaded has no folder yet.
+  std::error_code ec;
+  std::filesystem::create_directories(library::bookFolder(paths, bookId), ec);
   return fs::writeFileAtomic(bookmarkFile(paths, bookId), file) ? BookmarkAdd::AddedUnsaved
                                                                 : BookmarkAdd::Added;
 }

@@ -68,10 +68,14 @@ TEST_F(BookmarkTest, DeletingTheLastBookmarkLeavesAnEmptyFile) {
   EXPECT_TRUE(readBookmarks(paths, 99).empty());  // no file at all
 }
 
-TEST_F(BookmarkTest, AnUnwritableFileIsReported) {
-  // book/6 does not exist, so the file cannot be written; the caller still
+TEST_F(BookmarkTest, ABookWithoutAFolderGetsOneAndAnUnwritableFileIsReported) {
+  // No chapter of book 6 has been downloaded yet.
+  EXPECT_EQ(addBookmark(paths, 6, 1), BookmarkAdd::Added);
+  EXPECT_EQ(readBookmarks(paths, 6), (std::vector<std::string>{"1"}));
+  // book/7 is a file, so no folder can be made there; the caller still
   // shows the entry until the menu is rebuilt.
-  EXPECT_EQ(addBookmark(paths, 6, 1), BookmarkAdd::AddedUnsaved);
+  folder.write("book/7", "");
+  EXPECT_EQ(addBookmark(paths, 7, 1), BookmarkAdd::AddedUnsaved);
 }
 
 TEST_F(BookmarkTest, FilteringHidesAndCancellingForgetsTheChapter) {
