@@ -22,7 +22,19 @@ std::string ebookFileName(std::string_view chosen) {
   return name;
 }
 
-std::string proposedEbookName(std::string_view bookName) { return std::string(bookName) + ".txt"; }
+std::string proposedEbookName(std::string_view bookName) {
+  // A slash in a book's name would make the proposed name a path into a
+  // folder that is not there; the full-width slash reads the same.
+  std::string name;
+  for (char c : bookName) {
+    if (c == '/') {
+      name += "\xEF\xBC\x8F";  // U+FF0F
+    } else {
+      name += c;
+    }
+  }
+  return name + ".txt";
+}
 
 std::optional<std::string> buildEbookTxt(library::LibraryDb& db, const fs::AppPaths& paths,
                                          library::Id bookId, const ExportProgress& progress) {

@@ -2,6 +2,7 @@
 
 #include <opencc/opencc.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -36,11 +37,24 @@ class Converter {
   std::string convert(std::string_view gbk) const {
     if (!ok() || gbk.empty()) return std::string(gbk);
     const std::string utf8 = text::gbkToUtf8(gbk);
-    char* converted = opencc_convert_utf8(m_handle, utf8.data(), utf8.size());
-    if (!converted) return std::string(gbk);
-    std::string result = text::utf8ToGbk(converted);
-    opencc_convert_utf8_free(converted);
-    return result;
+    // OpenCC works on C strings and would end the text at its first NUL
+    // byte (a UTF-16 file imported as GBK holds many): each piece between
+    // them is converted on its own and the NULs are kept.
+    std::string result;
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t nul = std::min(utf8.find('\0', from), utf8.size());
+      if (nul > from) {
+        char* converted = opencc_convert_utf8(m_handle, utf8.data() + from, nul - from);
+        if (!converted) return std::string(gbk);
+        result += converted;
+        opencc_convert_utf8_free(converted);
+      }
+      if (nul == utf8.size()) break;
+      result += '\0';
+      from = nul + 1;
+    }
+    return text::utf8ToGbk(result);
   }
 
  private:
@@ -77,7 +91,10 @@ std::size_t bianma(Bianma mode, const fs::AppPaths& paths, library::Id bookId,
     const auto file = library::chapterTextPath(paths, bookId, id);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) continue;
-    const std::string converted = text::normaliseLines(convertText(mode, text::readtxt(file)));
+    // A file that cannot be read is left alone rather than emptied.
+    std::string stored;
+    if (!text::appendReadtxt(file, stored)) continue;
+    const std::string converted = text::normaliseLines(convertText(mode, stored));
     if (!fs::writeFileAtomic(file, converted)) ++rewritten;
   }
   return rewritten;

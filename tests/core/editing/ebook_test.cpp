@@ -69,6 +69,7 @@ TEST(EbookName, AppendsTxtUnlessPresentInAnyCase) {
       {"书.TXT", "书.TXT"}, {"书", "书.txt"}, {"书.Txt", "书.Txt"}, {"书.text", "书.text.txt"}, {"", ".txt"}};
   for (const auto& c : cases) EXPECT_EQ(ebookFileName(c.in), c.out) << c.in;
   EXPECT_EQ(proposedEbookName("长夜"), "长夜.txt");
+  EXPECT_EQ(proposedEbookName("重生/都市/"), "重生／都市／.txt");
 }
 
 TEST(Conversion, RoundTripsOneToOneCharactersAndKeepsTheRest) {
@@ -80,6 +81,10 @@ TEST(Conversion, RoundTripsOneToOneCharactersAndKeepsTheRest) {
   const std::string stray = std::string("\x81", 1) + utf8ToGbk("国") + "\xFF";
   EXPECT_EQ(GBCht2Chs(GBChs2Cht(stray)), stray);
   EXPECT_EQ(GBChs2Cht(""), "");
+  // NUL bytes (a UTF-16 file imported as GBK) neither end the text nor go.
+  const std::string nul(1, '\0');
+  EXPECT_EQ(GBChs2Cht(nul + nul + utf8ToGbk("马") + nul + utf8ToGbk("鸟") + nul),
+            nul + nul + utf8ToGbk("馬") + nul + utf8ToGbk("鳥") + nul);
 }
 
 TEST(Conversion, CharacterReferencesBecomeCharacters) {
