@@ -342,6 +342,22 @@ void EditingTest::chapterEditorFindsReplacesAndSavesTheCount() {
   QCOMPARE(s.model()->row(0).chapter.zishutongji, count);
   // Closing the editor shows the chapter again.
   QVERIFY(shown.wait(20000));
+
+  // Bytes that are no GBK character (a half character before a line end, a
+  // byte no character starts with) come back unchanged from an unedited save.
+  const std::string stray = gbk("　　半个字") + "\x81\r\n\xFF" + gbk("尾") + "\r\n";
+  s.f.folder().write("book/" + std::to_string(s.bookId) + "/" + std::to_string(s.ids[1]) + ".txt", stray);
+  s.list()->selectOnly(1);
+  QVERIFY(shown.wait(20000));
+  checked = false;
+  onModal<gui::ChapterEditorWindow>([&](gui::ChapterEditorWindow* e) {
+    e->save();
+    e->close();
+    checked = true;
+  });
+  s.trigger(gui::Command::editChapter);
+  QVERIFY(checked);
+  QCOMPARE(s.file(s.ids[1]), stray);
 }
 
 void EditingTest::attributesModifyInsertAndRefuseAnEmptyName() {
