@@ -32,6 +32,7 @@ class HttpClient {
   // cancelled. The flag must outlive the requests; null turns the check off.
   void setCancelFlag(const std::atomic<bool>* flag) { m_cancel = flag; }
   void setMaxBodyBytes(std::size_t bytes) { m_config.maxBodyBytes = bytes; }
+  void setDeadlineMs(int ms) { m_config.deadlineMs = ms; }
   // Called on the requesting thread whenever more of a body has arrived: the
   // bytes received so far and the announced length (0 when none was given).
   using ProgressFn = std::function<void(std::uint64_t received, std::uint64_t total)>;

@@ -1,5 +1,7 @@
 #include "update/update_file.h"
 
+#include <algorithm>
+
 #include "fs/atomic_file.h"
 #include "update/program_file.h"
 #include "update/update_list.h"
@@ -10,6 +12,10 @@ namespace {
 // Program files of a release are large; a signature file is a few lines.
 constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
 constexpr std::size_t kMaxSignatureBytes = 64 * 1024;
+// A release's program is tens of megabytes, which a slow line takes far
+// longer than the usual two minutes to bring; a server that falls silent
+// still fails at the read time-out.
+constexpr int kFileDeadlineMs = 3 * 60 * 60 * 1000;
 
 FetchedFile failed(RecordFailure why, std::string detail) {
   FetchedFile f;
@@ -24,10 +30,13 @@ FetchedFile fetchUpdateFile(net::HttpClient& client, const std::string& url, std
                             bool runAfterWrite, const std::filesystem::path& target,
                             const std::optional<PublicKey>& publisher, bool alwaysSigned,
                             net::HttpClient::ProgressFn progress) {
+  const int deadline = client.config().deadlineMs;
   client.setMaxBodyBytes(kMaxFileBytes);
+  client.setDeadlineMs(std::max(deadline, kFileDeadlineMs));
   client.setProgress(std::move(progress));
   net::FetchResult body = client.get(url);
   client.setProgress(nullptr);
+  client.setDeadlineMs(deadline);
   if (!body.ok()) {
     return failed(
         body.status == net::FetchStatus::cancelled ? RecordFailure::stopped : RecordFailure::downloadFailed,

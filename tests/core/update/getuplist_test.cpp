@@ -9,9 +9,11 @@
 #include "settings/settings_table.h"
 #include "support/http_server.h"
 #include "support/minisign_tool.h"
+#include "support/proxy_process.h"
 #include "support/temp_dir.h"
 #include "text/codec.h"
 #include "update/update_check.h"
+#include "update/update_file.h"
 
 namespace tml::update {
 namespace {
@@ -233,6 +235,28 @@ TEST_F(Getuplist, ARecordThatFailsEndsTheUpdateThere) {
   }
 }
 
+TEST_F(Getuplist, TheListComesThroughTheConfiguredProxyAndTheFilesDirectly) {
+  const std::string program = test::findProgram("tinyproxy");
+  if (program.empty()) GTEST_SKIP() << "tinyproxy is not installed (scripts/install-deps installs it)";
+  const int port = test::closedPort();
+  m_home.write("tinyproxy.conf", "Port " + std::to_string(port) +
+                                     "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nLogLevel Critical\n");
+  test::ProxyProcess proxy(program, {"-d", "-c", (m_home / "tinyproxy.conf").string()}, port);
+  ASSERT_TRUE(proxy.ready()) << "tinyproxy did not start";
+  m_home.write("app/config/set.ini", "[mainset]\r\nversionid=1.00\r\n[proxyset]\r\nuseproxy=1\r\nproxytype=1\r\n"
+                                     "proxyserver=127.0.0.1\r\nproxyport=" + std::to_string(port) + "\r\n");
+  offerList("1.10", {{"data.txt", serve("data.txt", "data", nullptr), "0"}});
+  ASSERT_EQ(run().outcome, UpdateOutcome::installed);
+  ASSERT_EQ(m_server.requests().size(), 2u);
+  for (const auto& r : m_server.requests()) {
+    EXPECT_EQ(r.header("Via").find("tinyproxy") != std::string::npos, r.path == "/svc/tmlf_checkupxx.php")
+        << r.path;
+  }
+  // The list depends on the proxy: without it there is no answer.
+  proxy.stop();
+  EXPECT_EQ(run().outcome, UpdateOutcome::noAnswer);
+}
+
 TEST_F(Getuplist, AListWithoutRecordsOnlyChangesTheVersion) {
   offerList("1.20", {});
   const auto r = run();
@@ -307,6 +331,19 @@ TEST_F(Getuplist, CheckupAnswersAndWhatTheWindowDoes) {
   m_home.write("app/update", "#!/bin/sh\nexit 0\n");
   ::chmod((m_home / "app/update").c_str(), 0755);
   EXPECT_TRUE(startUpdater(paths));
+}
+
+TEST(UpdateFile, ASlowButSteadyFileIsNotCutOffAtTheUsualDeadline) {
+  // 1.2 s of steady bytes against a client whose requests end at 0.3 s.
+  test::HttpServer server;
+  server.getDrip("/slow", std::string(12, 'x'), std::chrono::milliseconds(100));
+  net::HttpClient client(net::makeClientConfig(net::FetchLimits{5000, 300}, nullptr));
+  test::TempDir dir;
+  const FetchedFile file = fetchUpdateFile(client, server.url("/slow"), "data.txt", false, dir / "data.txt",
+                                           std::nullopt, false, nullptr);
+  EXPECT_EQ(file.failure, RecordFailure::none) << file.detail;
+  EXPECT_EQ(file.bytes, std::string(12, 'x'));
+  EXPECT_EQ(client.config().deadlineMs, 300);  // the client's other requests keep theirs
 }
 
 }  // namespace
