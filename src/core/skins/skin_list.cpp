@@ -31,6 +31,12 @@ std::optional<std::string> skinDownloadName(std::string_view downname) {
   const size_t slash = downname.find_last_of("/\\");
   std::string_view name = slash == std::string_view::npos ? downname : downname.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return std::nullopt;
+  // The folder's own files: a skin saved over one of them would replace the
+  // list of installed skins or the page that shows it.
+  std::string lower(name);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (lower == "skin.txt" || lower == "skin.html" || lower == "del.gif") return std::nullopt;
   for (unsigned char c : name)
     if (c < 0x20 || c == 0x7F || c == '[' || c == ']' || c == '"' || c == '\'' || c == '<' || c == '>' ||
         c == '&')

@@ -26,6 +26,10 @@ TEST(SkinListTest, DownloadNameKeepsTheLastComponentOnly) {
       {"a\"b", nullptr},
       {"line\nbreak", nullptr},
       {"蓝色.skn", "蓝色.skn"},
+      {"skin.txt", nullptr},
+      {"x/Skin.HTML", nullptr},
+      {"DEL.gif", nullptr},
+      {"skin.txt.skn", "skin.txt.skn"},
   };
   for (const auto& c : cases) {
     auto got = skinDownloadName(c.in);
