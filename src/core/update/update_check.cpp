@@ -8,9 +8,11 @@
 
 namespace tml::update {
 
-CheckupAnswer checkup(const settings::SettingsTable& settings, std::string_view serviceUrl) {
+CheckupAnswer checkup(const settings::SettingsTable& settings, std::string_view serviceUrl,
+                      const std::atomic<bool>* cancel) {
   if (serviceUrl.empty()) return CheckupAnswer::noAnswer;
   auto client = net::creathttp(30000, &settings);
+  client->setCancelFlag(cancel);
   net::FetchResult answer = client->get(checkupUrl(serviceUrl, settings.get(settings::versionid)));
   if (!answer.ok()) return CheckupAnswer::noAnswer;
   return offersNewVersion(answer.body) ? CheckupAnswer::newVersion : CheckupAnswer::upToDate;
@@ -25,13 +27,14 @@ bool startUpdater(const fs::AppPaths& paths) {
   return startProgram(paths.root(), std::string(kUpdaterProgram)).has_value();
 }
 
-UpupResult upup(const UpdaterSetup& setup, settings::SettingsTable& settings) {
+UpupResult upup(const UpdaterSetup& setup, settings::SettingsTable& settings, const std::atomic<bool>* cancel) {
   UpupResult result;
   if (setup.serviceUrl.empty()) {
     result.detail = "no serviceurl";
     return result;
   }
   auto client = net::creathttp(0, &settings);
+  client->setCancelFlag(cancel);
   const std::string askUrl = updaterOfferUrl(setup.serviceUrl, settings.get(settings::upvid));
   net::FetchResult answer = client->get(askUrl);
   if (!answer.ok()) {

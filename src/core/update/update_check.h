@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <string>
 #include <string_view>
 
@@ -29,7 +31,9 @@ enum class CheckupAnswer {
 // checkup's request: the version without dots to tmlf_checkup.php (through
 // the configured proxy, read time-out 30000 ms). settings is the main
 // program's table.
-CheckupAnswer checkup(const settings::SettingsTable& settings, std::string_view serviceUrl);
+// cancel, when set meanwhile, ends the request at once (no answer).
+CheckupAnswer checkup(const settings::SettingsTable& settings, std::string_view serviceUrl,
+                      const std::atomic<bool>* cancel = nullptr);
 
 enum class CheckupAction {
   askToUpdate,   // qrxx(kNewVersionQuestion); on yes startUpdater and end the program
@@ -63,6 +67,8 @@ struct UpupResult {
 // must carry the publisher's signature before it replaces the updater
 // (atomically, executable); only then is upvid stored and written. Any
 // failure leaves everything as it was. settings is the main program's table.
-UpupResult upup(const UpdaterSetup& setup, settings::SettingsTable& settings);
+// cancel, when set meanwhile, ends it at once with nothing changed.
+UpupResult upup(const UpdaterSetup& setup, settings::SettingsTable& settings,
+                const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace tml::update

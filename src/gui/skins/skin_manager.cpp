@@ -1,6 +1,5 @@
 #include "skins/skin_manager.h"
 
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -10,9 +9,9 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <climits>
-#include <thread>
 
 #include "app/feature_shell.h"
+#include "app/off_ui_thread.h"
 #include "app/web_page.h"
 #include "fs/app_paths.h"
 #include "fs/atomic_file.h"
@@ -142,17 +141,12 @@ void SkinManager::dskin(const QString& skinurl, const QString& skinpic, const QS
   m_progress->setValue(0);
   m_progress->show();
   setEnabled(false);
-  net::FetchResult page;
-  QEventLoop wait;
   const std::string url = skinurl.toStdString();
-  std::thread worker([&] {
-    page = client->get(url);
-    QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
-  });
-  wait.exec();
-  worker.join();
+  client->setCancelFlag(&m_cancel);
+  const net::FetchResult page = runOffUiThread([&] { return client->get(url); }, &m_cancel);
   setEnabled(true);
   m_progress->hide();
+  if (m_cancel.load()) return;  // the program is ending
 
   const std::filesystem::path file = m_shell.paths().path("skins") / *name;
   if (!page.ok() || fs::writeFileAtomic(file, page.body)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <atomic>
 
 class QProgressBar;
 class QTabWidget;
@@ -58,6 +59,8 @@ class SkinManager : public QDialog {
   WebPage* m_galleryPage;
   QProgressBar* m_progress;
   QString m_listText;
+  // Set when the program ends while a skin downloads, which then ends at once.
+  std::atomic<bool> m_cancel{false};
 };
 
 }  // namespace tml::gui

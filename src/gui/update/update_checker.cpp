@@ -29,7 +29,7 @@ void UpdateChecker::upup() {
   const tml::update::UpdaterSetup setup = tml::update::loadUpdaterSetup(m_shell.paths());
   settings::SettingsTable& table = m_shell.settings();
   // Nothing is shown whatever the outcome; a refused file changed nothing.
-  (void)runOffUiThread([&] { return tml::update::upup(setup, table); });
+  (void)runOffUiThread([&] { return tml::update::upup(setup, table, &m_cancel); }, &m_cancel);
 }
 
 void UpdateChecker::checkup(bool askedByUser) {
@@ -44,7 +44,13 @@ void UpdateChecker::checkup(bool askedByUser) {
   m_checking = true;
   const std::string serviceUrl = m_shell.serviceAddress(QString()).toStdString();
   const settings::SettingsTable& table = m_shell.settings();
-  const auto answer = runOffUiThread([&] { return tml::update::checkup(table, serviceUrl); });
+  const auto answer =
+      runOffUiThread([&] { return tml::update::checkup(table, serviceUrl, &m_cancel); }, &m_cancel);
+  // The program is ending: no question, no notice.
+  if (m_cancel.load()) {
+    m_checking = false;
+    return;
+  }
   const bool asked = m_userAsked;
   // The check lasts until its answer is closed: a check that started while
   // the question is open (the start-up one firing meanwhile) would ask again

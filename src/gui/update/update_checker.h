@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <filesystem>
 
 namespace tml::gui {
@@ -30,6 +31,8 @@ class UpdateChecker : public QObject {
   bool m_installed;
   bool m_checking = false;
   bool m_userAsked = false;
+  // Set when the program ends while a request runs, which then ends at once.
+  std::atomic<bool> m_cancel{false};
 };
 
 // Adds the start-up steps (upup; checkup when autoup is "1") and the menu
