@@ -16,6 +16,12 @@ std::optional<MergeCounts> stozj(const rules::RuleContext& context, std::string_
   // the lookups below stay true and paix numbers are not handed out twice.
   library::LibraryDb::WriteTransaction transaction(db);
   if (!transaction.active()) return std::nullopt;
+  // A book deleted while its list was being fetched gets no chapters: they
+  // would stay in the library with nothing to show them. Asked inside the
+  // transaction, so a delete cannot slip in between.
+  auto book = db.book(bookId);
+  if (!book) return std::nullopt;
+  if (!*book) return MergeCounts{};
   auto largest = db.largestChapterPaix(bookId);
   if (!largest) return std::nullopt;
   std::int64_t paix = *largest;

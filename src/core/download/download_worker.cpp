@@ -172,17 +172,26 @@ void TThreadDown::Execute() {
     const std::string list = rules::guizstr(context, *page, (*rule)[1]);
     // A list rule that gave up leaves more of the page than the list, whose
     // links would become chapters.
-    if (context.outcome == rules::RuleOutcome::Complete)
-      (void)stozj(context, list, m_job.bookId, *rule, *db);
-    else if (context.outcome == rules::RuleOutcome::LimitHit)
+    if (stopped()) return;
+    if (context.outcome == rules::RuleOutcome::Complete) {
+      const std::optional<MergeCounts> merged = stozj(context, list, m_job.bookId, *rule, *db);
+      if (!merged) {
+        blank(0, BlankReason::StoreFailed, "chapter list not merged: " + db->lastError());
+      } else if (merged->failed > 0) {
+        blank(0, BlankReason::StoreFailed,
+              std::to_string(merged->failed) + " chapters not added to the list: " + db->lastError());
+      }
+    } else if (context.outcome == rules::RuleOutcome::LimitHit) {
       blank(0, BlankReason::RuleLimit, m_job.muluUrl);
+    }
   }
 
   if (!status(status::kSelect)) return;
   if (m_job.mode == DownMode::Selected && m_job.selectedIds.empty()) return;
   auto selection = m_job.mode == DownMode::Selected ? db->chaptersAmong(m_job.bookId, m_job.selectedIds)
                                                     : db->blankChapters(m_job.bookId);
-  if (!selection || selection->empty()) return;
+  if (!selection) return blank(0, BlankReason::LibraryUnavailable, db->lastError());
+  if (selection->empty()) return;
 
   ChapterSaver saver(
       m_env.paths, m_job.bookId,

@@ -115,6 +115,14 @@ TEST_F(ChapterListTest, MergeEdgeCases) {
   ASSERT_TRUE(lib.db->deleteChaptersOfBook(lib.bookId));
   stozj(ctx, "<a href='7.html'>seven</a>", lib.bookId, exampleRule(), *lib.db);
   EXPECT_EQ(rowsOf(lib.chapters()), (std::vector<Row>{{"seven", "正文", "http://p.q/b/7.html", 1}}));
+
+  // A book deleted while its list was on its way gets no chapters.
+  ASSERT_TRUE(lib.db->deleteChaptersOfBook(lib.bookId));
+  ASSERT_TRUE(lib.db->deleteBook(lib.bookId));
+  counts = stozj(ctx, page, lib.bookId, exampleRule(), *lib.db);
+  ASSERT_TRUE(counts);
+  EXPECT_EQ(counts->inserted, 0);
+  EXPECT_TRUE(lib.chapters().empty());
 }
 
 TEST_F(ChapterListTest, TwoMergesAtOnceAppendEachAddressOnce) {

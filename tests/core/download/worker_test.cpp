@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -314,6 +315,22 @@ TEST_F(WorkerTest, EveryChapterLeftBlankComesWithItsReason) {
   EXPECT_EQ(reasons(),
             (std::vector<std::pair<library::Id, BlankReason>>{{0, BlankReason::LibraryUnavailable}}));
   std::filesystem::rename(lib.dir / "away.dat", lib.paths.libraryFile());
+}
+
+TEST_F(WorkerTest, AChapterListTheLibraryRefusesIsReportedNotPassedOver) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(lib.paths.libraryFile().c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "CREATE TRIGGER refuse BEFORE INSERT ON book_zhangjie BEGIN SELECT RAISE(ABORT, 'full'); END",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  run(job(DownMode::Full));
+  const auto blanks = events.blanks();
+  ASSERT_EQ(blanks.size(), 1u);
+  EXPECT_EQ(blanks[0].id, 0);
+  EXPECT_EQ(blanks[0].reason, BlankReason::StoreFailed);
+  EXPECT_NE(blanks[0].detail.find("5 chapters"), std::string::npos) << blanks[0].detail;
+  EXPECT_TRUE(lib.chapters().empty());
 }
 
 namespace {
