@@ -127,17 +127,24 @@ void ChapterSaver::store(std::deque<Job>& batch, library::LibraryDb* db) {
     return;
   }
   std::vector<const Job*> counted;
+  std::vector<library::Id> gone;
   for (const Job* job : written) {
-    if (db->setZishutongji(m_bookId, job->zhangjieId, job->count)) {
+    const library::DbResult<bool> set = db->setZishutongji(m_bookId, job->zhangjieId, job->count);
+    if (!set) {
+      fail(*job, db->lastError());
+    } else if (*set) {
       counted.push_back(job);
     } else {
-      fail(*job, db->lastError());
+      gone.push_back(job->zhangjieId);
     }
   }
   if (!transaction.commit()) {
     for (const Job* job : counted) fail(*job, db->lastError());
     return;
   }
+  // A chapter the user deleted while it was on its way: its files belong to
+  // nobody now.
+  for (const library::Id id : gone) library::deleteChapterFiles(m_paths, m_bookId, id);
   for (const Job* job : counted) m_stored(job->zhangjieId, job->count);
 }
 

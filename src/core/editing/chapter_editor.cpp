@@ -54,7 +54,7 @@ EditorSave saveChapterEdit(const fs::AppPaths& paths, library::LibraryDb* db, li
   if (library::writeChapterText(paths, bookId, zhangjieId, utf8Text)) return result;
   result.written = true;
   result.count = text::zishutj(text::utf8ToGbk(utf8Text));
-  if (db) result.countStored = db->setZishutongji(bookId, zhangjieId, result.count);
+  if (db) result.countStored = db->setZishutongji(bookId, zhangjieId, result.count).value_or(false);
   return result;
 }
 

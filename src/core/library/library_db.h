@@ -168,7 +168,8 @@ class LibraryDb {
                                         std::string_view fenjuanName);
   [[nodiscard]] bool updateChapterNamesAndUrl(Id bookId, Id zhangjieId, std::string_view zhangjieName,
                                               std::string_view fenjuanName, std::string_view zhangjieUrl);
-  [[nodiscard]] bool setZishutongji(Id bookId, Id zhangjieId, std::int64_t count);
+  // False when the chapter is not (or no longer) in the library.
+  DbResult<bool> setZishutongji(Id bookId, Id zhangjieId, std::int64_t count);
   [[nodiscard]] bool hideChapter(Id bookId, Id zhangjieId);
   [[nodiscard]] bool deleteChapter(Id bookId, Id zhangjieId);
 

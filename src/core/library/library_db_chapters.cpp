@@ -230,9 +230,11 @@ bool LibraryDb::updateChapterNamesAndUrl(Id bookId, Id zhangjieId, std::string_v
       bookId, zhangjieId, zhangjieName, fenjuanName, zhangjieUrl);
 }
 
-bool LibraryDb::setZishutongji(Id bookId, Id zhangjieId, std::int64_t count) {
-  return run("UPDATE book_zhangjie SET zishutongji = ?3 WHERE zhangjieid = ?2 AND bookid = ?1", bookId,
-             zhangjieId, count);
+DbResult<bool> LibraryDb::setZishutongji(Id bookId, Id zhangjieId, std::int64_t count) {
+  if (!run("UPDATE book_zhangjie SET zishutongji = ?3 WHERE zhangjieid = ?2 AND bookid = ?1", bookId,
+           zhangjieId, count))
+    return std::nullopt;
+  return sqlite3_changes(m_db) > 0;
 }
 
 bool LibraryDb::hideChapter(Id bookId, Id zhangjieId) {

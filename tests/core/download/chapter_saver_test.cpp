@@ -90,3 +90,26 @@ TEST_F(ChapterSaverTest, DeletedBookGetsNoFolderBack) {
   }
   EXPECT_TRUE(folderExists());
 }
+
+// A chapter deleted while it was being fetched: its late text and images are
+// not kept, and it is not reported as stored.
+TEST_F(ChapterSaverTest, DeletedChapterLeavesNoFilesAndIsNotStored) {
+  library::NewChapter c;
+  c.bookId = lib.bookId;
+  c.zhangjieName = "第2章";
+  const library::Id gone = lib.db->insertChapter(c).value();
+  std::vector<library::Id> stored;
+  {
+    download::ChapterSaver saver(lib.paths, lib.bookId,
+                                 [&](library::Id id, std::int64_t) { stored.push_back(id); });
+    ASSERT_TRUE(lib.db->deleteChapter(lib.bookId, gone));
+    lib.dir.write("book/" + std::to_string(lib.bookId) + "/" + std::to_string(gone) + "/0.png", "png");
+    saver.save(gone, test::gbk("晚到\r\n"), 2);
+    saver.save(chapterId, test::gbk("正文\r\n"), 2);
+    saver.finish();
+  }
+  EXPECT_EQ(stored, std::vector<library::Id>{chapterId});
+  EXPECT_FALSE(std::filesystem::exists(library::chapterTextPath(lib.paths, lib.bookId, gone)));
+  EXPECT_FALSE(std::filesystem::exists(library::chapterImageFolder(lib.paths, lib.bookId, gone)));
+  EXPECT_EQ(library::readChapterText(lib.paths, lib.bookId, chapterId), "正文\r\n");
+}
