@@ -47,9 +47,12 @@ std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_v
                                 int wantedMode) {
   mode_t mode = wantedMode >= 0 ? static_cast<mode_t>(wantedMode) & 07777 : 0644;
   // Keep the mode of the file being replaced (a settings file may be private).
+  bool replacing = false;
   auto keepOldMode = [&] {
     struct stat old {};
-    if (wantedMode < 0 && ::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
+    if (::stat(path.c_str(), &old) != 0) return;
+    replacing = true;
+    if (wantedMode < 0) mode = old.st_mode & 07777;
   };
 
   const std::filesystem::path dir =
@@ -82,7 +85,10 @@ std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_v
     if (!unnamed) ::unlink(tmp.c_str());
     return ec;
   };
-  if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || (flush && ::fsync(fd) != 0))
+  // A rename can reach the disk before the data it names: the file it
+  // replaced would then be empty after a power cut, however late the caller
+  // flushes. So a replacing file's data is always on disk before the rename.
+  if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || ((flush || replacing) && ::fsync(fd) != 0))
     return abandon(lastError());
   if (unnamed) {
     const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
@@ -101,9 +107,11 @@ std::error_code writeFileAtomic(const std::filesystem::path& path, std::string_v
     if (errno != EEXIST) return abandon(lastError());
     const mode_t fresh = mode;
     keepOldMode();
-    // The old file's mode, flushed with the rest when asked to.
-    if (mode != fresh && (::fchmod(fd, mode) != 0 || (flush && ::fsync(fd) != 0)))
-      return abandon(lastError());
+    // The old file's mode, and the data on disk before the rename (flushed
+    // again after a mode change, or for the first time when the caller
+    // flushes later).
+    if (mode != fresh && ::fchmod(fd, mode) != 0) return abandon(lastError());
+    if ((mode != fresh || !flush) && ::fsync(fd) != 0) return abandon(lastError());
     tmp = path.string() + uniqueSuffix();
     if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       return abandon(lastError());
