@@ -27,7 +27,8 @@ bool startUpdater(const fs::AppPaths& paths) {
   return startProgram(paths.root(), std::string(kUpdaterProgram)).has_value();
 }
 
-UpupResult upup(const UpdaterSetup& setup, settings::SettingsTable& settings, const std::atomic<bool>* cancel) {
+UpupResult upup(const UpdaterSetup& setup, settings::SettingsTable& settings,
+                const std::atomic<bool>* cancel) {
   UpupResult result;
   if (setup.serviceUrl.empty()) {
     result.detail = "no serviceurl";

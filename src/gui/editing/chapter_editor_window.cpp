@@ -140,7 +140,8 @@ int ChapterEditorWindow::open(const Target& target) {
 void ChapterEditorWindow::reload() {
   const std::string gbk =
       text::readtxt(library::chapterTextPath(m_shell.paths(), m_target.bookId, m_target.zhangjieId));
-  m_text->setPlainText(editableText(text::gbkToUtf8(gbk)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  m_text->setPlainText(
+      editableText(text::gbkToUtf8(gbk)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   m_text->document()->clearUndoRedoStacks();
   m_undone = false;
 }

@@ -5,9 +5,9 @@
 #include <QWidget>
 
 #include "app/feature_shell.h"
+#include "app/off_ui_thread.h"
 #include "app/startup_sequence.h"
 #include "settings/settings_table.h"
-#include "app/off_ui_thread.h"
 #include "update/update_check.h"
 #include "update/update_route.h"
 

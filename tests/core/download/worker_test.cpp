@@ -320,9 +320,11 @@ TEST_F(WorkerTest, EveryChapterLeftBlankComesWithItsReason) {
 TEST_F(WorkerTest, AChapterListTheLibraryRefusesIsReportedNotPassedOver) {
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(lib.paths.libraryFile().c_str(), &raw), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(raw, "CREATE TRIGGER refuse BEFORE INSERT ON book_zhangjie BEGIN SELECT RAISE(ABORT, 'full'); END",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(
+          raw, "CREATE TRIGGER refuse BEFORE INSERT ON book_zhangjie BEGIN SELECT RAISE(ABORT, 'full'); END",
+          nullptr, nullptr, nullptr),
+      SQLITE_OK);
   sqlite3_close(raw);
   run(job(DownMode::Full));
   const auto blanks = events.blanks();
@@ -1000,9 +1002,9 @@ TEST(DemoSiteDownload, RequestLogHasEveryArrivalInOrder) {
                               {SiteKind::utf8, dev.sites().chapterUrl(SiteKind::utf8, 1, 1)}};
   auto expectLine = [&](const std::vector<std::string>& line, const Request& r) {
     ASSERT_EQ(line.size(), 3u);
-    EXPECT_TRUE(!line[0].empty() &&
-                std::all_of(line[0].begin(), line[0].end(), [](char c) { return c >= '0' && c <= '9'; }))
-        << line[0];
+    EXPECT_TRUE(!line[0].empty() && std::all_of(line[0].begin(), line[0].end(), [](char c) {
+      return c >= '0' && c <= '9';
+    })) << line[0];
     const std::string base = dev.sites().baseUrl(r.site);  // "http://HOST:PORT/"
     EXPECT_EQ(line[1], r.url.substr(7, base.find(':', 7) - 7));
     EXPECT_EQ(line[2], r.url.substr(base.size() - 1));

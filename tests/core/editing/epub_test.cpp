@@ -91,11 +91,11 @@ TEST_F(EpubTest, BookWithVolumesImagesAndOddNamesPassesEpubcheck) {
   folder.write(dir(book) + std::to_string(a) + ".txt",
                tml::text::utf8ToGbk("　　天色已晚。\r\n<script>x</script> & \"引\"\r\n") + "\x81\r\n");
   const std::string base = std::to_string(book) + "\\" + std::to_string(b) + "\\";
-  folder.write(dir(book) + std::to_string(b) + ".txt",
-               tml::text::utf8ToGbk("前文\r\n<img src=\"" + base + "0.png\">\r\n<img src=\"" + base +
-                                    "1.jpg\">\r\n<img src=\"" + base + "2.jpg\">\r\n<img src=\"" + base +
-                                    "9.png\">\r\n<img src=\"../../x.png\">\r\n<img src=\"" + base +
-                                    "0.png\">\r\n"));
+  folder.write(
+      dir(book) + std::to_string(b) + ".txt",
+      tml::text::utf8ToGbk("前文\r\n<img src=\"" + base + "0.png\">\r\n<img src=\"" + base +
+                           "1.jpg\">\r\n<img src=\"" + base + "2.jpg\">\r\n<img src=\"" + base +
+                           "9.png\">\r\n<img src=\"../../x.png\">\r\n<img src=\"" + base + "0.png\">\r\n"));
   for (const char* image : {"0.png", "1.jpg"}) {
     folder.write(dir(book) + std::to_string(b) + "/" + image,
                  tml::test::fixture(std::string("editing/") + image));
@@ -143,7 +143,8 @@ TEST_F(EpubTest, BookWithVolumesImagesAndOddNamesPassesEpubcheck) {
   const auto once = second->bytes.find(shown);
   ASSERT_NE(once, std::string::npos);
   EXPECT_NE(second->bytes.find(shown, once + 1), std::string::npos);
-  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const Entry& e) { return e.name == "OEBPS/images/c00002_0.png"; }),
+  EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                          [](const Entry& e) { return e.name == "OEBPS/images/c00002_0.png"; }),
             1);
 
   const std::string log = (folder / "epubcheck.log").string();

@@ -243,8 +243,10 @@ TEST_F(Getuplist, TheListComesThroughTheConfiguredProxyAndTheFilesDirectly) {
                                      "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nLogLevel Critical\n");
   test::ProxyProcess proxy(program, {"-d", "-c", (m_home / "tinyproxy.conf").string()}, port);
   ASSERT_TRUE(proxy.ready()) << "tinyproxy did not start";
-  m_home.write("app/config/set.ini", "[mainset]\r\nversionid=1.00\r\n[proxyset]\r\nuseproxy=1\r\nproxytype=1\r\n"
-                                     "proxyserver=127.0.0.1\r\nproxyport=" + std::to_string(port) + "\r\n");
+  m_home.write("app/config/set.ini",
+               "[mainset]\r\nversionid=1.00\r\n[proxyset]\r\nuseproxy=1\r\nproxytype=1\r\n"
+               "proxyserver=127.0.0.1\r\nproxyport=" +
+                   std::to_string(port) + "\r\n");
   offerList("1.10", {{"data.txt", serve("data.txt", "data", nullptr), "0"}});
   ASSERT_EQ(run().outcome, UpdateOutcome::installed);
   ASSERT_EQ(m_server.requests().size(), 2u);
