@@ -47,7 +47,9 @@ struct Record {
 // Every record "[X/" f1 "," ... fN "]" in the text, as a global match of
 // \[X/([^,\]]*),...\] would find them: a field holds neither "," nor "]", so
 // a record either matches at its "[" or not at all, and the search goes on
-// after the end of each match.
+// after the end of each match. A "[" before the first separator of a failed
+// record sees the same separators and fails the same way, so the search goes
+// on from that separator: a hostile text costs one pass, not one per "[".
 std::vector<Record> findRecords(std::string_view text, char letter, size_t fieldCount) {
   std::vector<Record> records;
   size_t at = 0;
@@ -61,9 +63,11 @@ std::vector<Record> findRecords(std::string_view text, char letter, size_t field
     Record rec;
     size_t pos = start + 3;
     bool matched = false;
+    size_t firstStop = std::string_view::npos;
     while (pos <= text.size()) {
       size_t stop = text.find_first_of(",]", pos);
       if (stop == std::string_view::npos) break;
+      if (firstStop == std::string_view::npos) firstStop = stop;
       rec.fields.push_back(text.substr(pos, stop - pos));
       bool last = rec.fields.size() == fieldCount;
       if (text[stop] == ']') {
@@ -77,8 +81,10 @@ std::vector<Record> findRecords(std::string_view text, char letter, size_t field
     if (matched) {
       records.push_back(std::move(rec));
       at = pos;
+    } else if (firstStop == std::string_view::npos) {
+      break;  // no separator is left for any later record
     } else {
-      at = start + 1;
+      at = firstStop;
     }
   }
   return records;

@@ -142,6 +142,16 @@ TEST(SkinDescriptionTest, ManyRecordsInALongTextAreReadInOrder) {
   const SkinLoad got = parseSkinDescription(desc, 4, 4);
   ASSERT_EQ(got.skin.pictures.size(), 5000u);
   EXPECT_EQ(got.skin.pictures[4999].geometry.width, 4999);
+
+  // Many record starts that never close are passed over in one go, and a
+  // record after them still counts.
+  std::string starts;
+  for (int i = 0; i < 200000; ++i) starts += "[P/";
+  for (const std::string& hostile :
+       {starts, starts + "]" + "[P/0,0,0,0,1,0,0,7,0,0]", starts + ",1,2]" + "[P/0,0,0,0,1,0,0,7,0,0]"}) {
+    const SkinLoad read = parseSkinDescription(hostile, 4, 4);
+    EXPECT_EQ(read.skin.pictures.size(), hostile == starts ? 0u : 1u);
+  }
 }
 
 TEST(SkinColourTest, Pairs) {
