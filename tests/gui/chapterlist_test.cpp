@@ -3,10 +3,13 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
+#include "app/message_windows.h"
 #include "library/bookshelf_controller.h"
 #include "library/bookshelf_model.h"
 #include "library/chapter_list_controller.h"
@@ -73,6 +76,7 @@ class ChapterListTest : public QObject {
   void sortRenumbersAndKeepsSelection();
   void headerClickAsks();
   void deleteRemovesRowsFilesAndCounts();
+  void deleteTakesTheChaptersChosenBeforeTheQuestion();
   void latestUpdatesHoldTheNewest100();
   void navigationAndRedraw();
   void selectionShowsTheFirstSelectedRowOnce();
@@ -294,6 +298,30 @@ void ChapterListTest::deleteRemovesRowsFilesAndCounts() {
     QVERIFY(!std::filesystem::exists(b.f.folder().path() / "book" / book / id));
   }
   QCOMPARE(b.bookText(), QStringLiteral("书(2)"));
+}
+
+void ChapterListTest::deleteTakesTheChaptersChosenBeforeTheQuestion() {
+  OpenBook b(5);
+  b.list->selectRows({true, true, false, false, false});
+  // While the question is open the list is redrawn in another order (a
+  // finished download or a new order from the website does this), so its
+  // first two rows are other chapters when the user says yes.
+  bool redrawn = false;
+  QTimer answer;
+  answer.setInterval(20);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* m = qobject_cast<gui::MessageWindow*>(QApplication::activeModalWidget());
+    if (!m || !m->isVisible() || redrawn) return;
+    redrawn = true;
+    const std::vector<library::Id> reversed(b.ids.rbegin(), b.ids.rend());
+    if (b.f.db().zjpaixsql(b.bookId, reversed)) b.ch->checkredrawmulu(b.bookId);
+    m->okButton()->click();
+  });
+  answer.start();
+  b.w().command(QStringLiteral("deleteChapters"))->trigger();
+  QVERIFY(redrawn);
+  QCOMPARE(b.names(), (QStringList{"05", "04", "03"}));
+  QCOMPARE(b.f.db().chapterCounts(b.bookId)->shown, 3);
 }
 
 void ChapterListTest::latestUpdatesHoldTheNewest100() {

@@ -254,17 +254,23 @@ void ChapterListController::zjdel() {
     m_shell.tsxx(noChapterNotice());
     return;
   }
+  // The chapters are taken now: while the question is open a finished
+  // download or a new order may redraw the list, and its rows would then be
+  // other chapters.
+  const library::Id bookId = m_shell.currentBook().id;
+  std::vector<library::Id> chosen;
+  for (auto it = selected.rbegin(); it != selected.rend(); ++it)
+    chosen.push_back(m_mulu->row(*it).chapter.zhangjieId);
   if (!m_shell.qrxx(QStringLiteral("确实要删除选中章节？"))) return;
   library::LibraryDb* db = m_shell.db();
   const CurrentBook& book = m_shell.currentBook();
-  if (!db || !book.isOpen()) return;
-  const library::Id bookId = book.id;
+  if (!db || !book.isOpen() || book.id != bookId) return;
   // Removing rows moves the selection along; none of that is a choice of the
   // user, and nothing is selected afterwards, so the view keeps its page.
   m_redrawing = true;
-  for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-    if (!library::zjdelsql(*db, m_shell.paths(), bookId, m_mulu->row(*it).chapter.zhangjieId)) break;
-    m_mulu->removeRowAt(*it);
+  for (const library::Id id : chosen) {
+    if (!library::zjdelsql(*db, m_shell.paths(), bookId, id)) break;
+    if (const int row = getzjTListItem(id); row >= 0) m_mulu->removeRowAt(row);
   }
   m_redrawing = false;
   announce(bookId);
