@@ -1,7 +1,7 @@
 // The main program's update check against the dev server's update service:
-// the start-up steps and the menu command "检测更新" with their messages, the
-// updater started on a yes, and an installed copy that leaves updates to the
-// package manager.
+// the start-up steps (rule pack, updater, program) and the menu command
+// "检测更新" with their messages, the updater started on a yes, and an
+// installed copy that leaves program updates to the package manager.
 #include <QAction>
 #include <QApplication>
 #include <QTest>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dev_server.h"
+#include "rules/site_rule.h"
 #include "settings/ini_file.h"
 #include "settings/settings_table.h"
 #include "support/gui_fixture.h"
@@ -131,8 +132,14 @@ void UpdateTest::startUpStepsRunBesideTheWindow() {
   c.window->settings().setText(settings::autoup, "0");
   bool handled = false;
   QTimer::singleShot(0, [&] { handled = true; });
+  QVERIFY(!c.window->siteRules().forUrl(c.server.sites().baseUrl(devserver::SiteKind::utf8)));
   c.window->runDeferredSteps();
   QVERIFY(handled);
+  // The service's newer rule pack is in place, its version written, and its
+  // site rules in use.
+  QCOMPARE(c.stored("setvid"), std::string("1"));
+  QVERIFY(std::filesystem::exists(c.f.folder() / "db/bookset.dat"));
+  QVERIFY(c.window->siteRules().forUrl(c.server.sites().baseUrl(devserver::SiteKind::utf8)));
   QCOMPARE(c.f.folder().read("update"), updater);
   QCOMPARE(c.stored("upvid"), std::string("3"));
   QVERIFY(responder.messages.isEmpty());
@@ -155,6 +162,7 @@ void UpdateTest::anInstalledCopyLeavesUpdatesToThePackageManager() {
   c.window->runDeferredSteps();
   QVERIFY(responder.messages.isEmpty());
   QCOMPARE(c.stored("upvid"), std::string());
+  QCOMPARE(c.stored("setvid"), std::string("1"));  // rule packs live in the user's folder
   c.window->command(Command::checkUpdate)->trigger();
   QCOMPARE(responder.messages, QStringList({text(update::kPackageManagerNotice)}));
   QCOMPARE(c.ended, 0);

@@ -48,9 +48,10 @@ std::string setScriptUrl(std::string_view serviceUrl, std::string_view versionid
 }
 
 UpsetResult upset(const fs::AppPaths& paths, settings::SettingsTable& settings, std::string_view serviceUrl,
-                  SiteRuleStore* store) {
+                  SiteRuleStore* store, const std::atomic<bool>* cancel) {
   UpsetResult result;
   auto client = net::creathttp(0, &settings);
+  client->setCancelFlag(cancel);
   const std::string askUrl =
       setScriptUrl(serviceUrl, settings.get(settings::versionid), settings.get(settings::setvid));
   net::FetchResult reply = client->get(askUrl);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,8 +48,9 @@ struct UpsetResult {
 // must be a complete pack with at least the search and site blocks before it
 // replaces db/bookset.dat (atomically); then setvid is stored and written,
 // searchlistdirty is set and, when store is given, block 1 is read into it.
-// Any failure leaves pack and version as they were.
+// Any failure leaves pack and version as they were. cancel, when set
+// meanwhile, ends the requests at once with nothing changed.
 UpsetResult upset(const fs::AppPaths& paths, settings::SettingsTable& settings, std::string_view serviceUrl,
-                  SiteRuleStore* store);
+                  SiteRuleStore* store, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace tml::rules

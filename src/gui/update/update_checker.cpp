@@ -7,6 +7,8 @@
 #include "app/feature_shell.h"
 #include "app/off_ui_thread.h"
 #include "app/startup_sequence.h"
+#include "rules/rule_pack_update.h"
+#include "rules/site_rule.h"
 #include "settings/settings_table.h"
 #include "update/update_check.h"
 #include "update/update_route.h"
@@ -23,6 +25,16 @@ UpdateChecker::UpdateChecker(FeatureShell& shell, std::filesystem::path exeDir)
     : QObject(shell.window()),
       m_shell(shell),
       m_installed(tml::update::updateRoute(exeDir) == tml::update::UpdateRoute::packageManager) {}
+
+void UpdateChecker::upset() {
+  const fs::AppPaths paths = m_shell.paths();
+  settings::SettingsTable& table = m_shell.settings();
+  const std::string serviceUrl = m_shell.serviceAddress(QString()).toStdString();
+  if (serviceUrl.empty()) return;
+  rules::SiteRuleStore* store = &m_shell.siteRules();
+  // No message whatever the outcome; a failed one is asked again next start.
+  (void)runOffUiThread([&] { return rules::upset(paths, table, serviceUrl, store, &m_cancel); }, &m_cancel);
+}
 
 void UpdateChecker::upup() {
   if (m_installed) return;
@@ -79,6 +91,7 @@ void UpdateChecker::checkup(bool askedByUser) {
 UpdateChecker* installUpdate(FeatureShell& shell, const std::filesystem::path& exeDir) {
   auto* checker = new UpdateChecker(shell, exeDir);
   app::StartupSequence& startup = shell.startupSequence();
+  startup.add("upset", [checker] { checker->upset(); });
   startup.add("upup", [checker] { checker->upup(); });
   startup.add("checkup", [checker, &shell] {
     if (shell.settings().get(settings::autoup)) checker->checkup(false);

@@ -8,13 +8,15 @@ namespace tml::gui {
 
 class FeatureShell;
 
-// The main program's side of updates: the start-up steps upup (a newer
-// updater) and checkup (a newer program), and the menu command "检测更新".
+// The main program's side of updates: the start-up steps upset (a newer
+// rule pack), upup (a newer updater) and checkup (a newer program), and the
+// menu command "检测更新".
 // Requests run beside the window; questions and notices come on the window's
 // thread. A yes to a new version starts the updater and ends the program.
 //
 // An installed copy is updated by the system's package manager: it runs no
-// update steps and "检测更新" says so.
+// program update steps and "检测更新" says so. The rule pack lives in the
+// user's program folder and is fetched either way.
 class UpdateChecker : public QObject {
   Q_OBJECT
  public:
@@ -23,6 +25,7 @@ class UpdateChecker : public QObject {
   UpdateChecker(FeatureShell& shell, std::filesystem::path exeDir);
 
   bool installedCopy() const { return m_installed; }
+  void upset();
   void upup();
   void checkup(bool askedByUser);
 
@@ -35,7 +38,7 @@ class UpdateChecker : public QObject {
   std::atomic<bool> m_cancel{false};
 };
 
-// Adds the start-up steps (upup; checkup when autoup is "1") and the menu
+// Adds the start-up steps (upset, upup; checkup when autoup is "1") and the menu
 // command "检测更新".
 UpdateChecker* installUpdate(FeatureShell& shell, const std::filesystem::path& exeDir);
 
