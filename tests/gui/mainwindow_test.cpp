@@ -210,6 +210,31 @@ void MainWindowTest::questionAnswers() {
   // Closing the window by its frame answers no.
   QTimer::singleShot(50, w.questionWindow(), [&] { w.questionWindow()->close(); });
   QVERIFY(!w.qrxx(QStringLiteral("问题三")));
+
+  // A question that comes while one is open (a request ending meanwhile)
+  // gets a window of its own; the open one keeps its text and its answer.
+  bool asked = false, inner = true;
+  QString outerText;
+  QStringList innerShown;
+  QTimer outer;
+  outer.setInterval(20);
+  QObject::connect(&outer, &QTimer::timeout, [&] {
+    auto* m = qobject_cast<gui::MessageWindow*>(QApplication::activeModalWidget());
+    if (!m || !m->isVisible() || asked) return;
+    asked = true;
+    test::ModalResponder responder;
+    responder.answers = {false};
+    inner = w.qrxx(QStringLiteral("上传完成，查看网络书架？"));
+    innerShown = responder.messages;
+    outerText = m->textLabel()->text();
+    m->okButton()->click();
+  });
+  outer.start();
+  QVERIFY(w.qrxx(QStringLiteral("确认要删除当前小说？")));
+  QVERIFY(asked);
+  QVERIFY(!inner);
+  QCOMPARE(innerShown, QStringList{QStringLiteral("上传完成，查看网络书架？")});
+  QCOMPARE(outerText, QStringLiteral("确认要删除当前小说？"));
 }
 
 void MainWindowTest::closeDialogStoresChoicesAtOnce() {

@@ -317,9 +317,18 @@ void MainWindow::delbcheckvm(library::Id bookId) {
   m_tabs[3]->hide();
 }
 
-void MainWindow::tsxx(const QString& text) { m_tsform->ask(text); }
+void MainWindow::tsxx(const QString& text) { showMessage(m_tsform, text); }
 
-bool MainWindow::qrxx(const QString& text) { return m_qrform->ask(text); }
+bool MainWindow::qrxx(const QString& text) { return showMessage(m_qrform, text); }
+
+bool MainWindow::showMessage(MessageWindow* window, const QString& text) {
+  if (!window->isVisible()) return window->ask(text);
+  // A message that comes while the window is open (a request ending, a
+  // reminder) gets a window of its own: taking over the open one would
+  // change its text under the user and give its answer to the wrong caller.
+  MessageWindow own(window->kind(), this);
+  return own.ask(text);
+}
 
 void MainWindow::showbar(int n) {
   for (QToolButton* b : m_toolButtons) {

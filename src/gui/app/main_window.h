@@ -153,6 +153,9 @@ class MainWindow : public QMainWindow, public FeatureShell {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Shows the message in window, or in a window of its own when that one is
+  // already open.
+  bool showMessage(MessageWindow* window, const QString& text);
   void buildLayout();
   QWidget* buildTitleRow();
   QWidget* buildTabRow();

@@ -16,6 +16,8 @@ class MessageWindow : public QDialog {
   enum Kind { Notice, Question };
   MessageWindow(Kind kind, QWidget* parent);
 
+  Kind kind() const { return m_kind; }
+
   // Lays the window out for the text (width, button positions) without
   // showing it.
   void prepare(const QString& text);
