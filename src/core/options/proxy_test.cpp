@@ -6,7 +6,8 @@
 
 namespace tml::options {
 
-bool testProxy(const OptionsForm& form, std::string_view testUrl, std::string_view marker, int timeoutMs) {
+bool testProxy(const OptionsForm& form, std::string_view testUrl, std::string_view marker, int timeoutMs,
+               const std::atomic<bool>* cancel) {
   if (testUrl.empty()) return false;
   net::ClientConfig config = net::makeClientConfig(timeoutMs, [&form](settings::Set n) -> std::string {
     switch (n) {
@@ -28,6 +29,7 @@ bool testProxy(const OptionsForm& form, std::string_view testUrl, std::string_vi
   });
   if (!config.setupError.empty()) return false;
   net::HttpClient client(std::move(config));
+  client.setCancelFlag(cancel);
   const net::FetchResult page = client.get(testUrl);
   if (!page.ok()) return false;
   if (marker.empty()) return true;
@@ -35,9 +37,10 @@ bool testProxy(const OptionsForm& form, std::string_view testUrl, std::string_vi
          page.body.find(text::utf8ToGbk(marker)) != std::string::npos;
 }
 
-std::string_view testProxyNotice(const OptionsForm& form, const std::filesystem::path& installIni) {
+std::string_view testProxyNotice(const OptionsForm& form, const std::filesystem::path& installIni,
+                                 const std::atomic<bool>* cancel) {
   const bool ok = testProxy(form, app::installValue(installIni, "proxytesturl"),
-                            app::installValue(installIni, "proxytestmarker"));
+                            app::installValue(installIni, "proxytestmarker"), 30000, cancel);
   return ok ? kProxyTestSucceeded : kProxyTestFailed;
 }
 

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -20,9 +19,9 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <thread>
 
 #include "app/feature_shell.h"
+#include "app/off_ui_thread.h"
 #include "fs/app_paths.h"
 #include "options/caption_preview.h"
 #include "options/hotkey_edit.h"
@@ -528,16 +527,11 @@ void OptionsDialog::testProxy() {
   // dialog takes no input until the answer is there.
   const options::OptionsForm f = form();
   const std::filesystem::path installIni = m_shell.paths().installFile();
-  std::string_view notice;
-  QEventLoop wait;
   setEnabled(false);
-  std::thread worker([&] {
-    notice = options::testProxyNotice(f, installIni);
-    QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
-  });
-  wait.exec();
-  worker.join();
+  const std::string_view notice =
+      runOffUiThread([&] { return options::testProxyNotice(f, installIni, &m_cancel); }, &m_cancel);
   setEnabled(true);
+  if (m_cancel.load()) return;  // the program is ending
   m_shell.tsxx(q(notice));
 }
 

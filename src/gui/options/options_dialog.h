@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QToolButton>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -70,6 +71,8 @@ class OptionsDialog : public QDialog {
   void choosePage(Page page);
 
  private:
+  // Set when the program ends while the proxy test runs, which then ends at once.
+  std::atomic<bool> m_cancel{false};
   struct HotKeyGroup {
     QRadioButton* preset = nullptr;
     QRadioButton* custom = nullptr;
