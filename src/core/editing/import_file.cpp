@@ -25,10 +25,18 @@ std::optional<library::Chapter> filetozj(library::LibraryDb& db, const fs::AppPa
   chapter.bookId = bookId;
   chapter.zhangjieName = importedChapterName(file.filename().string());
   chapter.zishutongji = text::zishutj(gbk);
-  if (!db.insertChapter(chapter)) return std::nullopt;
-  auto newest = db.newestChapter(bookId);
-  if (!newest || !*newest) return std::nullopt;
-  const library::Chapter added = **newest;
+  // One transaction: a book deleted while the file was read gets no chapter
+  // (nothing would show or remove it, nor its folder), and the row read back
+  // is this one even when another program adds a chapter at the same time.
+  library::LibraryDb::WriteTransaction transaction(db);
+  if (!transaction.active()) return std::nullopt;
+  const auto book = db.book(bookId);
+  if (!book || !*book) return std::nullopt;
+  const auto id = db.insertChapter(chapter);
+  if (!id) return std::nullopt;
+  const auto row = db.chapter(bookId, *id);
+  if (!row || !*row || !transaction.commit()) return std::nullopt;
+  const library::Chapter added = **row;
   // The file's own bytes go to disk as read: it is GBK already, and decoding
   // and encoding again could only lose something.
   std::error_code ec;

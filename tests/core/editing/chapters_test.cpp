@@ -124,4 +124,11 @@ TEST_F(EditingTest, ImportNormalisesLineEndsAndStoresTheCount) {
   EXPECT_TRUE(std::filesystem::exists(
       folder / ("book/" + std::to_string(book) + "/" + std::to_string(empty->zhangjieId) + ".txt")));
   EXPECT_EQ(chapterFile(book, empty->zhangjieId), "");
+
+  // A book deleted while its file was being read gets nothing, not even its folder back.
+  const Id gone = addBook(1);
+  ASSERT_TRUE(db->deleteBook(gone));
+  EXPECT_FALSE(filetozj(*db, paths, gone, source));
+  EXPECT_TRUE(db->shownChapters(gone, tml::library::ChapterOrder::Paix).value().empty());
+  EXPECT_FALSE(std::filesystem::exists(folder / ("book/" + std::to_string(gone))));
 }
