@@ -1,5 +1,7 @@
 #include "speech/caption_layout.h"
 
+#include <algorithm>
+
 #include "speech/speech_text.h"
 
 namespace tml::speech {
@@ -97,13 +99,20 @@ std::vector<CaptionLine> wrapCaption(std::string_view utf8, int storeWidth, cons
   return lines;
 }
 
+const CaptionLine* captionLineIn(const std::vector<CaptionLine>& lines, std::size_t offset) {
+  if (lines.empty()) return nullptr;
+  // The last line that begins at or before the offset; the first line holds
+  // everything before it.
+  auto after = std::upper_bound(lines.begin() + 1, lines.end(), offset,
+                                [](std::size_t o, const CaptionLine& line) { return o < line.begin; });
+  return &*(after - 1);
+}
+
 std::string captionLineAt(std::string_view utf8, std::size_t offset, int storeWidth,
                           const TextWidth& measure) {
-  std::vector<CaptionLine> lines = wrapCaption(utf8, storeWidth, measure);
-  if (lines.empty()) return {};
-  for (std::size_t l = 0; l + 1 < lines.size(); ++l)
-    if (offset < lines[l + 1].begin) return lines[l].text;
-  return lines.back().text;
+  const std::vector<CaptionLine> lines = wrapCaption(utf8, storeWidth, measure);
+  const CaptionLine* line = captionLineIn(lines, offset);
+  return line ? line->text : std::string();
 }
 
 }  // namespace tml::speech

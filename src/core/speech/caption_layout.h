@@ -44,5 +44,8 @@ std::vector<CaptionLine> wrapCaption(std::string_view utf8, int storeWidth,
 // belongs to the line it ends); empty text for an empty store.
 std::string captionLineAt(std::string_view utf8, std::size_t offset, int storeWidth,
                           const TextWidth& measure = captionStoreWidth);
+// The same in lines wrapped once (wrapCaption), for a caller that follows
+// many offsets through one text; null when there are no lines.
+const CaptionLine* captionLineIn(const std::vector<CaptionLine>& lines, std::size_t offset);
 
 }  // namespace tml::speech

@@ -190,11 +190,20 @@ void CaptionWindow::changecaplen() {
   m_storeWidth = core::captionStoreWidthFor(k);
 }
 
-void CaptionWindow::setText(const std::string& utf8) { m_text = utf8; }
+void CaptionWindow::setText(const std::string& utf8) {
+  m_text = utf8;
+  m_linesWidth = -1;
+}
 
 void CaptionWindow::showWordAt(std::size_t charPos) {
-  const std::size_t offset = core::getlenxx(m_text, charPos);
-  const QString line = QString::fromStdString(core::captionLineAt(m_text, offset, m_storeWidth));
+  // The text is wrapped once per text and width, not for every word: a long
+  // local file would otherwise be wrapped again several times a second.
+  if (m_linesWidth != m_storeWidth) {
+    m_lines = core::wrapCaption(m_text, m_storeWidth);
+    m_linesWidth = m_storeWidth;
+  }
+  const core::CaptionLine* found = core::captionLineIn(m_lines, core::getlenxx(m_text, charPos));
+  const QString line = found ? QString::fromStdString(found->text) : QString();
   if (line == m_line) return;
   m_line = line;
   updateMask();

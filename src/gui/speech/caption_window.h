@@ -6,8 +6,10 @@
 #include <QWidget>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "speech/caption_geometry.h"
+#include "speech/caption_layout.h"
 #include "speech/speech_session.h"
 
 class QPainter;
@@ -117,6 +119,8 @@ class CaptionWindow : public QWidget {
 
   std::string m_text;  // the text store
   int m_storeWidth = 0;
+  std::vector<::tml::speech::CaptionLine> m_lines;  // m_text wrapped at m_linesWidth
+  int m_linesWidth = -1;
   QString m_line;
   bool m_hovering = false;  // the text is see-through while the mouse is over it
   bool m_setUp = false;
