@@ -85,9 +85,16 @@ void drawPicture(QPainter& p, const QRect& r, const QPixmap& pm, PicturePlacemen
       p.drawPixmap(r.topLeft(), pm);
       break;
     case PicturePlacement::Fill: {
-      // Covers the element, keeping the picture's proportions.
-      const QPixmap scaled = pm.scaled(r.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-      p.drawPixmap(r.topLeft(), scaled);
+      // Covers the element, keeping the picture's proportions, from its top
+      // left corner. Only the part that shows is scaled: a thin strip scaled
+      // whole to cover a wide element would make an image of hundreds of
+      // megabytes at every paint.
+      const double scale = qMax(double(r.width()) / pm.width(), double(r.height()) / pm.height());
+      const QRectF shown(0, 0, r.width() / scale, r.height() / scale);
+      const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+      p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+      p.drawPixmap(QRectF(r), pm, shown);
+      p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
       break;
     }
     case PicturePlacement::Stretch:
