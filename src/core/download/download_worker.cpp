@@ -139,7 +139,8 @@ void TThreadDown::run() {
 
 void TThreadDown::Execute() {
   if (stopped() || !m_env.siteRules) return;
-  std::string currentKey = rules::geturlkey(m_job.muluUrl);
+  // Site keys are in the rule pack's code page; addresses are stored in UTF-8.
+  std::string currentKey = rules::geturlkey(text::utf8ToGbk(m_job.muluUrl));
   std::optional<rules::SiteRule> rule = m_env.siteRules->getdsbykey(currentKey);
   if (!rule) return blank(0, BlankReason::NoRule, m_job.muluUrl);
 
@@ -227,7 +228,7 @@ void TThreadDown::Execute() {
   std::map<std::string, std::shared_ptr<const rules::SiteRule>> rulesByKey;
   rulesByKey[currentKey] = std::make_shared<const rules::SiteRule>(*rule);
   auto ruleFor = [&](const std::string& url) {
-    const std::string key = rules::geturlkey(url);
+    const std::string key = rules::geturlkey(text::utf8ToGbk(url));
     auto it = rulesByKey.find(key);
     if (it == rulesByKey.end()) {
       std::optional<rules::SiteRule> found = m_env.siteRules->getdsbykey(key);

@@ -21,6 +21,7 @@
 #include "rules/rule_context.h"
 #include "rules/site_rule.h"
 #include "settings/settings_table.h"
+#include "text/codec.h"
 #include "text/printable.h"
 
 namespace tml::gui {
@@ -288,7 +289,8 @@ bool DownloadController::refetchToc(std::function<void(const rules::RuleContext&
   // Everything the fetch and the merge need is copied now: the user may open
   // another book, change the options or delete this one meanwhile.
   const std::string url = book.node->item.muluurl.toStdString();
-  auto rule = m_shell.siteRules().forUrl(url);
+  // Site keys are in the rule pack's code page; addresses are stored in UTF-8.
+  auto rule = m_shell.siteRules().forUrl(text::utf8ToGbk(url));
   if (!rule) return false;
   return m_refetch->start(book.id, url, *rule, copyOptions(),
                           [this, rule = *rule, apply = std::move(apply)](const TocRefetch::Page& page) {
