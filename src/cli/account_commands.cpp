@@ -81,7 +81,7 @@ void checkReply(account::ReplyKind kind, std::string_view failure) {
 
 void uploadShelf(const std::string& home, const std::string& user) {
   auto session = logIn(home, user);
-  auto db = openLibrary(session->paths);
+  auto db = openLibrary(session->paths, library::LibraryDb::Access::ReadOnly);
   auto books = account::localShelf(*db);
   if (!books) failReading(*db);
   checkReply(account::uploadBooks(session->endpoint, session->account, *books), account::kUploadFailed);
@@ -118,9 +118,7 @@ void registerAccountCommands(CLI::App& app, const CommandBase& base) {
       app.add_subcommand("shelf", "网络书架：上传本地书架、下载到本地、列出（密码从终端或标准输入读取）");
   shelf->require_subcommand(1);
   auto user = std::make_shared<std::string>();
-  auto common = [&](CLI::App* sub) {
-    sub->add_option("--user", *user, "用户名")->required();
-  };
+  auto common = [&](CLI::App* sub) { sub->add_option("--user", *user, "用户名")->required(); };
   auto* upload = shelf->add_subcommand("upload", "把本地书架的全部小说上传到网络书架");
   common(upload);
   upload->callback([=] { uploadShelf(base.home(), *user); });

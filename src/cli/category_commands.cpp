@@ -29,7 +29,7 @@ void addCategory(const std::string& home, const std::string& name) {
 }
 
 void listCategories(const std::string& home) {
-  auto db = openLibrary(programFolder(home));
+  auto db = openLibrary(programFolder(home), library::LibraryDb::Access::ReadOnly);
   auto categories = db->categories();
   if (!categories) failReading(*db);
   for (const auto& c : *categories) std::cout << c.typeId << "\t" << field(c.typeName) << "\n";

@@ -39,7 +39,12 @@ fs::AppPaths programFolder(const std::string& homeOption) {
 }
 
 void addGlobalOptions(CLI::App& app, GlobalOptions& globals) {
-  app.add_option("--home", globals.home, "程序文件夹（默认：程序所在的文件夹或数据文件夹）");
+  // An empty value (an unset variable in a script) must not mean the default
+  // folder, which would be the user's own library.
+  app.add_option("--home", globals.home, "程序文件夹（默认：程序所在的文件夹或数据文件夹）")
+      ->check([](const std::string& value) {
+        return value.empty() ? std::string("程序文件夹不能为空") : std::string();
+      });
 }
 
 void acceptGlobalOptionsEverywhere(CLI::App& app) {

@@ -59,7 +59,7 @@ void exportBook(const ExportOptions& o) {
     failWith("不是有效的小说编号: " + o.bookId, 2);
   }
   const fs::AppPaths paths = programFolder(o.home);
-  auto db = openLibrary(paths);
+  auto db = openLibrary(paths, library::LibraryDb::Access::ReadOnly);
   auto book = db->book(bookId);
   if (!book) failReading(*db);
   if (!*book) failWith("没有编号为 " + std::to_string(bookId) + " 的小说", 2);

@@ -68,6 +68,13 @@ class PreviewImages : public download::ImageStore {
   std::unique_ptr<net::HttpClient> m_client;
 };
 
+// A rule that gave up leaves its result half done, which a download would
+// refuse; the debugging commands say so instead of passing it off as the
+// rule's result.
+void failOnLimit(const rules::RuleContext& context) {
+  if (context.outcome != rules::RuleOutcome::Complete) failWith("规则处理超出限制，结果不完整");
+}
+
 void runProgram(const std::string& home, const std::string& programFile, const std::string& inputFile,
                 const std::string& webpath) {
   const auto settings = programSettings(programFolder(home));
@@ -84,6 +91,7 @@ void runProgram(const std::string& home, const std::string& programFile, const s
   const std::string result = rules::guizstr(context, input, program);
   std::cout.write(result.data(), static_cast<std::streamsize>(result.size()));
   std::cout.flush();
+  failOnLimit(context);
 }
 
 rules::SiteRules loadSiteRules(const fs::AppPaths& paths) {
@@ -115,6 +123,7 @@ void debugSite(const std::string& home, const std::string& url, const std::strin
   for (const auto& e : download::uniqueByAddress(download::parseToc(context, toc, found.rule))) {
     std::cout << fieldOf(e.name) << "\t" << fieldOf(e.volume) << "\t" << fieldOf(e.url) << "\n";
   }
+  failOnLimit(context);
   if (chapterUrl.empty()) return;
 
   // A chapter may live on another website than its table of contents.
@@ -126,6 +135,7 @@ void debugSite(const std::string& home, const std::string& url, const std::strin
   const std::string text = download::chapterText(chapterContext, page, chapterRule.rule, &images);
   std::cout << "正文\t" << field(chapterUrl) << "\n" << forTerminal(text);
   if (!text.empty() && text.back() != '\n') std::cout << "\n";
+  failOnLimit(chapterContext);
 }
 
 }  // namespace

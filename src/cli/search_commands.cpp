@@ -69,6 +69,8 @@ void runSearch(const std::string& home, const std::string& key, bool byAuthor, b
   events.begin(searcher.nextId());
   searcher.start(type, key, exact, search::searchSlots(*settings));
   events.waitEnd();
+  // No site to ask is no answer, not "nothing found".
+  if (searcher.ruleList().rules().empty()) failWith("规则包中没有搜索规则: " + paths.rulePackFile().string());
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ void speak(const SpeakOptions& o) {
     text = speech::speechText(*o.text);
   } else {
     fs::AppPaths paths = programFolder(o.home);
-    auto db = openLibrary(paths);
+    auto db = openLibrary(paths, library::LibraryDb::Access::ReadOnly);
     auto chapter = db->chapter(*o.bookId, *o.chapterId);
     if (!chapter) failReading(*db);
     if (!*chapter)

@@ -273,6 +273,16 @@ TEST(HostileCli, ReadingCommandsWorkInAFolderTheUserMayOnlyRead) {
     const auto read = site.cli({"book", "text", id, firstChapter}, true);
     EXPECT_EQ(read.exitCode, 0) << read.err;
     EXPECT_EQ(read.out, text);
+    const auto categories = site.cli({"category", "list"}, true);
+    EXPECT_EQ(categories.exitCode, 0) << categories.err;
+    // Commands that read the library and write elsewhere.
+    tml::test::TempDir out;
+    stdfs::permissions(out.path(), stdfs::perms::all);
+    const auto exported = site.cli({"book", "export", id, (out.path() / "书.txt").string()}, true);
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    const auto spoken =
+        site.cli({"speak", id, firstChapter, "--wav", (out.path() / "章.wav").string()}, true);
+    EXPECT_EQ(spoken.exitCode, 0) << spoken.err;
 
     const auto update = site.cli({"book", "update", id}, true);
     EXPECT_EQ(update.exitCode, 1);
@@ -320,4 +330,20 @@ TEST(HostileCli, HomeIsOneOptionBeforeOrAfterTheCommandWords) {
     EXPECT_EQ(r.exitCode, 2) << args[0];
     EXPECT_NE(r.err.find("程序文件夹不存在"), std::string::npos) << r.err;
   }
+  // An empty folder (an unset variable in a script) is no folder, not the
+  // default one.
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--home", "", "book", "list"},
+                                                                {"book", "list", "--home", ""}}) {
+    const auto r = tml::e2e::runCli(args, err);
+    EXPECT_NE(r.exitCode, 0) << args[0];
+    EXPECT_NE(r.err.find("程序文件夹不能为空"), std::string::npos) << r.err;
+  }
+  // A rule that gives up is a failure, not its half-done result.
+  site.m_home.write("grow.txt", "{{2}}a{{t}}" + std::string(100, 'x') + "\r\n");
+  site.m_home.write("many.txt", std::string(200000, 'a'));
+  const auto grown = tml::e2e::runCli({"rule", "run", (site.m_home.path() / "grow.txt").string(),
+                                       (site.m_home.path() / "many.txt").string(), "--home", home},
+                                      err);
+  EXPECT_EQ(grown.exitCode, 1);
+  EXPECT_NE(grown.err.find("规则处理超出限制"), std::string::npos) << grown.err;
 }
