@@ -223,7 +223,12 @@ void EditingTest::bookmarksKeepOneRecordJumpAndDelete() {
   // A bookmark of chapter 4 written by hand in capitals shows too, after the first.
   s.f.folder().write(
       file, "<bm>" + second.toStdString() + "</bm>\r\n<BM>" + std::to_string(s.ids[3]) + "</BM>\r\n");
-  menus->drawshuqian();
+  // Opening the book shows them: another book first, then this one again.
+  const library::Id other = s.f.book(s.f.category("都市"), "另一本");
+  s.w().panes().bookshelf->drawbookpanel();
+  s.reader.reader->viewbook(other);
+  QCOMPARE(menu->actions().size(), 2);
+  s.reader.reader->viewbook(s.bookId);
   QCOMPARE(menu->actions().size(), 4);
   QCOMPARE(menu->actions()[3]->text(), QStringLiteral("第4章"));
 

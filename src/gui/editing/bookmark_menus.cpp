@@ -58,7 +58,14 @@ BookmarkMenus::BookmarkMenus(FeatureShell& shell, ChapterListController& chapter
   shell.provide(Command::bookmarks, this, [this] { m_bookmarks->popup(QCursor::pos()); });
   shell.provide(Command::filters, this, [this] { m_filters->popup(QCursor::pos()); });
 
-  connect(&shell.events(), &ShellEvents::currentBookChanged, this, [this] {
+  // The menus are drawn from the book's chapter list, which is drawn after
+  // the book changed; a book that is closed leaves them empty.
+  connect(&chapters, &ChapterListController::muluDrawn, this, [this] {
+    drawshuqian();
+    drawguolv();
+  });
+  connect(&shell.events(), &ShellEvents::currentBookChanged, this, [this](qint64 bookId) {
+    if (bookId != 0) return;
     drawshuqian();
     drawguolv();
   });

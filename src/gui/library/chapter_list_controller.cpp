@@ -125,6 +125,7 @@ void ChapterListController::drawmulu(library::ChapterOrder order) {
     if (!blankOnly || c.zishutongji == 0) rows.push_back({std::move(c), QString()});
   }
   m_mulu->setRows(std::move(rows));
+  Q_EMIT muluDrawn(book.id);
 }
 
 void ChapterListController::drawnewdlv() { fillLatest(); }

@@ -79,6 +79,9 @@ class ChapterListController : public QObject {
   void headerClicked(int column);
 
  Q_SIGNALS:
+  // The current book's chapter list was drawn anew (opening the book, a new
+  // order, the blank-only filter).
+  void muluDrawn(qint64 bookId);
   // The selection changed, or a row was clicked without changing it; the
   // chapter view shows the first selected row (row). Sent once per change or
   // click; not while redrawing or deleting.
