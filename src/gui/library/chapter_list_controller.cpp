@@ -56,8 +56,11 @@ ChapterListController::ChapterListController(FeatureShell& shell, ChapterView* m
     // current row alone (a right click inside a selection to open the menu)
     // shows nothing.
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, list] {
+      // Asked only when it counts: finding the selected row goes through the
+      // whole selection, once per removed row while many are deleted.
+      if (m_redrawing) return;
       const int row = list->selectedRow();
-      if (!m_redrawing && row >= 0) Q_EMIT rowChosen(list, row);
+      if (row >= 0) Q_EMIT rowChosen(list, row);
     });
     connect(list, &QAbstractItemView::clicked, this, [this, list](const QModelIndex& i) {
       // A click that changed the selection has shown its chapter already.
@@ -269,6 +272,7 @@ void ChapterListController::zjdel() {
   // Removing rows moves the selection along; none of that is a choice of the
   // user, and nothing is selected afterwards, so the view keeps its page.
   m_redrawing = true;
+  m_mululv->clearSelection();
   for (const library::Id id : chosen) {
     if (!library::zjdelsql(*db, m_shell.paths(), bookId, id)) break;
     if (const int row = getzjTListItem(id); row >= 0) m_mulu->removeRowAt(row);
