@@ -322,8 +322,8 @@ void MainWindow::tsxx(const QString& text) { showMessage(m_tsform, text); }
 bool MainWindow::qrxx(const QString& text) { return showMessage(m_qrform, text); }
 
 bool MainWindow::showMessage(MessageWindow* window, const QString& text) {
-  if (!window->isVisible()) return window->ask(text);
-  // A message that comes while the window is open (a request ending, a
+  if (!window->asking()) return window->ask(text);
+  // A message that comes while the window is in use (a request ending, a
   // reminder) gets a window of its own: taking over the open one would
   // change its text under the user and give its answer to the wrong caller.
   MessageWindow own(window->kind(), this);

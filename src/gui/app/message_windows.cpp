@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include "app/icons.h"
 #include "app/message_geometry.h"
@@ -59,6 +60,8 @@ void MessageWindow::prepare(const QString& text) {
 }
 
 bool MessageWindow::ask(const QString& text) {
+  m_asking = true;
+  const auto done = qScopeGuard([this] { m_asking = false; });
   m_answer = false;
   prepare(text);
   if (QWidget* p = parentWidget(); p && p->isVisible()) {

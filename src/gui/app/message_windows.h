@@ -17,6 +17,10 @@ class MessageWindow : public QDialog {
   MessageWindow(Kind kind, QWidget* parent);
 
   Kind kind() const { return m_kind; }
+  // True from the moment ask shows the window until it returns, also after
+  // the window closed while the caller's work (a nested event loop) still
+  // holds ask on the stack.
+  bool asking() const { return m_asking; }
 
   // Lays the window out for the text (width, button positions) without
   // showing it.
@@ -36,6 +40,7 @@ class MessageWindow : public QDialog {
   QPushButton* m_ok;
   QPushButton* m_cancel = nullptr;
   bool m_answer = false;
+  bool m_asking = false;
 };
 
 }  // namespace tml::gui
