@@ -57,12 +57,17 @@ std::optional<MergeCounts> stozj(const rules::RuleContext& context, std::string_
 
 int stozjpx(const rules::RuleContext& context, std::string_view page, library::Id bookId,
             const rules::SiteRule& rule, library::LibraryDb& db) {
+  const std::vector<TocEntry> entries = parseToc(context, page, rule);
+  // One transaction: one commit for the whole list instead of one per link,
+  // which for a long book kept the window waiting for seconds.
+  library::LibraryDb::WriteTransaction transaction(db);
   int renumbered = 0;
   std::int64_t k = 0;
-  for (const TocEntry& entry : parseToc(context, page, rule)) {
+  for (const TocEntry& entry : entries) {
     ++k;
     if (db.setChapterPaixByUrl(bookId, text::gbkToUtf8(entry.url), k)) ++renumbered;
   }
+  if (transaction.active() && !transaction.commit()) return 0;
   return renumbered;
 }
 

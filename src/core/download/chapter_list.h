@@ -33,8 +33,9 @@ std::optional<MergeCounts> stozj(const rules::RuleContext& context, std::string_
                                  const rules::SiteRule& rule, library::LibraryDb& db);
 
 // stozjpx: the chapter of the k-th link (k from 1) gets paix k; an address
-// listed twice takes the number of its last place. Returns the number of
-// links renumbered (failed statements skipped).
+// listed twice takes the number of its last place, in one write transaction.
+// Returns the number of links renumbered (failed statements skipped; 0 when
+// the whole cannot be committed).
 int stozjpx(const rules::RuleContext& context, std::string_view page, library::Id bookId,
             const rules::SiteRule& rule, library::LibraryDb& db);
 
