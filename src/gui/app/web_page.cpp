@@ -75,7 +75,11 @@ QString WebPage::commandAddress(const QUrl& url) {
 
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
   if (url.scheme() == QLatin1String(kCommandScheme)) {
-    Q_EMIT pageCommand(commandAddress(url));
+    // Sent once the browser is out of its navigation check: a command may
+    // ask a question (a nested event loop) and load this very page again,
+    // which the browser does not allow from inside the check.
+    QMetaObject::invokeMethod(
+        this, [this, address = commandAddress(url)] { Q_EMIT pageCommand(address); }, Qt::QueuedConnection);
     return false;
   }
   return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
