@@ -27,7 +27,7 @@ std::optional<int> parseSettingNumber(std::string_view text) {
 }
 
 std::optional<int> SettingsTable::number(SettingValue<int> v) const {
-  auto n = parseSettingNumber(get(static_cast<int>(v.entry)));
+  auto n = parseSettingNumber(get(indexOf(v.entry)));
   if (!n) return std::nullopt;
   return std::clamp(*n, v.min, v.max);
 }
@@ -41,13 +41,14 @@ std::optional<bool> SettingsTable::choice(SettingValue<bool> v) const {
 
 int SettingsTable::get(SettingValue<int> v) const {
   if (auto n = number(v)) return *n;
-  const std::size_t i = static_cast<std::size_t>(v.entry);
-  auto fallback = i < m_defs.size() ? parseSettingNumber(m_defs[i].defaultValue) : std::nullopt;
+  const int i = indexOf(v.entry);
+  auto fallback =
+      i >= 0 ? parseSettingNumber(m_defs[static_cast<std::size_t>(i)].defaultValue) : std::nullopt;
   return std::clamp(fallback.value_or(0), v.min, v.max);
 }
 
 void SettingsTable::set(SettingValue<int> v, int value) {
-  set(static_cast<int>(v.entry), std::to_string(std::clamp(value, v.min, v.max)));
+  set(indexOf(v.entry), std::to_string(std::clamp(value, v.min, v.max)));
 }
 
 const std::vector<SettingDef>& settingDefs() {
@@ -134,6 +135,16 @@ SettingsTable::SettingsTable(const std::vector<SettingDef>& defs, std::filesyste
     : m_defs(defs), m_iniFile(std::move(iniFile)), m_keyFile(std::move(keyFile)) {
   m_values.reserve(m_defs.size());
   for (const auto& d : m_defs) m_values.emplace_back(d.defaultValue);
+  const auto& all = settingDefs();
+  m_index.assign(all.size(), -1);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    for (std::size_t k = 0; k < m_defs.size(); ++k) {
+      if (m_defs[k].section == all[i].section && m_defs[k].key == all[i].key) {
+        m_index[i] = static_cast<int>(k);
+        break;
+      }
+    }
+  }
 }
 
 std::string SettingsTable::get(int n) const {

@@ -206,6 +206,15 @@ class SettingsTable {
   SettingsTable& operator=(const SettingsTable&) = delete;
 
   int count() const { return static_cast<int>(m_defs.size()); }
+  // The table's own number of entry n of the program's options (the same
+  // number in the program's table; the updater's table numbers its seven
+  // entries its own way), or -1 when the table does not hold it. Typed
+  // access and text(Set) go through it, so code written for the program's
+  // options (the client set-up) reads the updater's table right.
+  int indexOf(Set n) const {
+    const auto i = static_cast<std::size_t>(n);
+    return i < m_index.size() ? m_index[i] : -1;
+  }
   const SettingDef& def(int n) const { return m_defs.at(static_cast<size_t>(n)); }
 
   // Entry n's current value; empty text for a number outside the table.
@@ -214,8 +223,8 @@ class SettingsTable {
   void set(int n, std::string value);
 
   // Typed access (see SettingValue); writing changes memory only, as set does.
-  bool get(SettingValue<bool> v) const { return flagValue(get(static_cast<int>(v.entry))); }
-  void set(SettingValue<bool> v, bool on) { set(static_cast<int>(v.entry), std::string(flagText(on))); }
+  bool get(SettingValue<bool> v) const { return flagValue(get(indexOf(v.entry))); }
+  void set(SettingValue<bool> v, bool on) { set(indexOf(v.entry), std::string(flagText(on))); }
   void set(SettingValue<bool>, const char*) = delete;  // a text would read as true
   // The number brought into range, or the entry's default when the text is
   // not a number.
@@ -224,14 +233,14 @@ class SettingsTable {
   // for a caller that then keeps what it has.
   std::optional<int> number(SettingValue<int> v) const;
   void set(SettingValue<int> v, int value);
-  std::string get(SettingValue<std::string> v) const { return get(static_cast<int>(v.entry)); }
+  std::string get(SettingValue<std::string> v) const { return get(indexOf(v.entry)); }
   // "1" on, "0" off, nothing for any other text: for a step that leaves
   // things as they are when the entry holds neither.
   std::optional<bool> choice(SettingValue<bool> v) const;
   // The stored text of any entry, for a caller that reads it itself, and
   // text stored as it is (tests, the generic option-table code).
-  std::string text(Set n) const { return get(static_cast<int>(n)); }
-  void setText(Set n, std::string value) { set(static_cast<int>(n), std::move(value)); }
+  std::string text(Set n) const { return get(indexOf(n)); }
+  void setText(Set n, std::string value) { set(indexOf(n), std::move(value)); }
   template <typename T>
   std::string text(SettingValue<T> v) const {
     return text(v.entry);
@@ -240,9 +249,7 @@ class SettingsTable {
   void setText(SettingValue<T> v, std::string value) {
     setText(v.entry, std::move(value));
   }
-  void set(SettingValue<std::string> v, std::string value) {
-    set(static_cast<int>(v.entry), std::move(value));
-  }
+  void set(SettingValue<std::string> v, std::string value) { set(indexOf(v.entry), std::move(value)); }
 
   // Overlays the file's values. A missing file or folder keeps every current
   // value and counts as success. A file that exists but cannot be read is
@@ -253,7 +260,7 @@ class SettingsTable {
   void writesetx(int n);  // one entry; skipped while not writable
   template <typename T>
   void writesetx(SettingValue<T> v) {
-    writesetx(static_cast<int>(v.entry));
+    writesetx(indexOf(v.entry));
   }
   void setwritable(bool on) { m_writable.store(on); }
   bool writable() const { return m_writable.load(); }
@@ -269,6 +276,7 @@ class SettingsTable {
   std::optional<std::string> storedForm(int n, const std::string& value);
 
   std::vector<SettingDef> m_defs;
+  std::vector<int> m_index;  // see indexOf
   std::filesystem::path m_iniFile;
   std::filesystem::path m_keyFile;
   mutable std::mutex m_mutex;

@@ -15,28 +15,6 @@ using settings::UpdaterSet;
 
 bool stopSet(const std::atomic<bool>* stop) { return stop && stop->load(); }
 
-// The updater's options table numbers its proxy entries its own way.
-net::OptionReader proxyOptions(const settings::SettingsTable& table) {
-  return [&table](settings::Set n) -> std::string {
-    switch (n) {
-      case settings::Set::useproxy:
-        return table.get(UpdaterSet::useproxy);
-      case settings::Set::proxytype:
-        return table.get(UpdaterSet::proxytype);
-      case settings::Set::proxyserver:
-        return table.get(UpdaterSet::proxyserver);
-      case settings::Set::proxyport:
-        return table.get(UpdaterSet::proxyport);
-      case settings::Set::proxyuser:
-        return table.get(UpdaterSet::proxyuser);
-      case settings::Set::proxypass:
-        return table.get(UpdaterSet::proxypass);
-      default:
-        return {};
-    }
-  };
-}
-
 }  // namespace
 
 UpdaterSetup loadUpdaterSetup(const fs::AppPaths& paths) {
@@ -50,13 +28,13 @@ GetuplistResult getuplist(const UpdaterSetup& setup, settings::SettingsTable& se
 
   // The list goes through the configured proxy; the files come over the
   // window's own client, which has none.
-  net::HttpClient listClient(net::makeClientConfig(0, proxyOptions(settings)));
-  listClient.setCancelFlag(stop);
+  auto listClient = net::creathttp(0, &settings);
+  listClient->setCancelFlag(stop);
   const std::string listUrl = updateListUrl(setup.serviceUrl, settings.get(UpdaterSet::versionid));
   net::FetchResult answer =
       setup.serviceUrl.empty()
           ? net::FetchResult{net::FetchStatus::badAddress, 0, {}, {}, "no serviceurl", {}}
-          : listClient.get(listUrl);
+          : listClient->get(listUrl);
   if (!answer.ok()) {
     result.detail = listUrl + ": " + std::string(net::statusName(answer.status));
     return result;

@@ -267,6 +267,12 @@ TEST(SettingsTable, UpdaterTableSharesTheFile) {
   EXPECT_EQ(t.get(UpdaterSet::proxytype), "1");
   EXPECT_EQ(t.get(UpdaterSet::proxyport), "8080");
   EXPECT_TRUE(t.def(UpdaterSet::proxypass).secret);
+  // Entries named as the program's options find the updater's own; the ones
+  // it does not hold read empty and are not written.
+  EXPECT_EQ(t.text(Set::proxyport), "8080");
+  EXPECT_EQ(t.get(versionid), "1.20");
+  EXPECT_EQ(t.text(Set::width), "");
+  t.set(autostart, true);
   t.setwritable(true);
   t.set(UpdaterSet::versionid, "1.30");
   t.writesetx(UpdaterSet::versionid);
