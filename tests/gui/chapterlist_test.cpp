@@ -307,17 +307,12 @@ void ChapterListTest::deleteTakesTheChaptersChosenBeforeTheQuestion() {
   // finished download or a new order from the website does this), so its
   // first two rows are other chapters when the user says yes.
   bool redrawn = false;
-  QTimer answer;
-  answer.setInterval(20);
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    auto* m = qobject_cast<gui::MessageWindow*>(QApplication::activeModalWidget());
-    if (!m || !m->isVisible() || redrawn) return;
-    redrawn = true;
+  test::ModalResponder responder;
+  responder.beforeAnswer = [&](gui::MessageWindow*) {
     const std::vector<library::Id> reversed(b.ids.rbegin(), b.ids.rend());
-    if (b.f.db().zjpaixsql(b.bookId, reversed)) b.ch->checkredrawmulu(b.bookId);
-    m->okButton()->click();
-  });
-  answer.start();
+    redrawn = b.f.db().zjpaixsql(b.bookId, reversed);
+    b.ch->checkredrawmulu(b.bookId);
+  };
   b.w().command(QStringLiteral("deleteChapters"))->trigger();
   QVERIFY(redrawn);
   QCOMPARE(b.names(), (QStringList{"05", "04", "03"}));

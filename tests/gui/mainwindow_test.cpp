@@ -216,20 +216,17 @@ void MainWindowTest::questionAnswers() {
   bool asked = false, inner = true;
   QString outerText;
   QStringList innerShown;
-  QTimer outer;
-  outer.setInterval(20);
-  QObject::connect(&outer, &QTimer::timeout, [&] {
-    auto* m = qobject_cast<gui::MessageWindow*>(QApplication::activeModalWidget());
-    if (!m || !m->isVisible() || asked) return;
+  test::ModalResponder outer;
+  outer.answers = {true};
+  outer.beforeAnswer = [&](gui::MessageWindow* m) {
     asked = true;
+    // The outer responder's timer does not fire again while this runs.
     test::ModalResponder responder;
     responder.answers = {false};
     inner = w.qrxx(QStringLiteral("上传完成，查看网络书架？"));
     innerShown = responder.messages;
     outerText = m->textLabel()->text();
-    m->okButton()->click();
-  });
-  outer.start();
+  };
   QVERIFY(w.qrxx(QStringLiteral("确认要删除当前小说？")));
   QVERIFY(asked);
   QVERIFY(!inner);

@@ -31,6 +31,7 @@ void ModalResponder::poll() {
   if (!modal || !modal->isVisible()) return;
   if (auto* m = qobject_cast<gui::MessageWindow*>(modal)) {
     messages << m->textLabel()->text();
+    if (beforeAnswer) beforeAnswer(m);
     bool yes = true;
     if (m->cancelButton() && !answers.empty()) {
       yes = answers.front();

@@ -27,8 +27,11 @@ class ModalResponder : public QObject {
   ModalResponder();
   ~ModalResponder() override;
 
-  QStringList messages;                    // texts of the notices and questions shown, in order
-  std::deque<bool> answers;                // answers for the next questions
+  QStringList messages;      // texts of the notices and questions shown, in order
+  std::deque<bool> answers;  // answers for the next questions
+  // Runs while a message window is open, before it is answered: what happens
+  // meanwhile in the program (a list redrawn, another message).
+  std::function<void(gui::MessageWindow*)> beforeAnswer;
   std::function<void(QWidget*)> onDialog;  // must close the dialog
 
  private:
