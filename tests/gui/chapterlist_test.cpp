@@ -3,10 +3,8 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <filesystem>
 
 #include "app/message_windows.h"
