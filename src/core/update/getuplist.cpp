@@ -31,10 +31,9 @@ GetuplistResult getuplist(const UpdaterSetup& setup, settings::SettingsTable& se
   auto listClient = net::creathttp(0, &settings);
   listClient->setCancelFlag(stop);
   const std::string listUrl = updateListUrl(setup.serviceUrl, settings.get(UpdaterSet::versionid));
-  net::FetchResult answer =
-      setup.serviceUrl.empty()
-          ? net::FetchResult{net::FetchStatus::badAddress, 0, {}, {}, "no serviceurl", {}}
-          : listClient->get(listUrl);
+  net::FetchResult answer = setup.serviceUrl.empty()
+                                ? net::FetchResult{net::FetchStatus::badAddress, 0, {}, {}, "no serviceurl", {}}
+                                : listClient->get(listUrl);
   if (!answer.ok()) {
     result.detail = listUrl + ": " + std::string(net::statusName(answer.status));
     return result;
