@@ -16,51 +16,13 @@
 #include "library/book_files.h"
 #include "text/codec.h"
 #include "text/readtxt.h"
+#include "text/utf16.h"
 
 namespace tml::gui {
 
 namespace {
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-
-// A chapter byte that is no GBK character comes out of the decoder as a lone
-// surrogate U+DC80..U+DCFF written in UTF-8 (ED B2 xx or ED B3 xx), which Qt
-// would turn into U+FFFD. They are carried into the text area and back by
-// hand, so saving an unedited chapter gives back the same bytes.
-bool escapedByteAt(std::string_view utf8, std::size_t i) {
-  return i + 2 < utf8.size() && uchar(utf8[i]) == 0xED && (uchar(utf8[i + 1]) & 0xFE) == 0xB2 &&
-         (uchar(utf8[i + 2]) & 0xC0) == 0x80;
-}
-
-QString editableText(std::string_view utf8) {
-  QString out;
-  std::size_t from = 0;
-  for (std::size_t i = utf8.find('\xED'); i != std::string_view::npos; i = utf8.find('\xED', i + 1)) {
-    if (!escapedByteAt(utf8, i)) continue;
-    out += q(utf8.substr(from, i - from));
-    out += QChar(char16_t(0xD000 | ((uchar(utf8[i + 1]) & 0x3F) << 6) | (uchar(utf8[i + 2]) & 0x3F)));
-    from = i + 3;
-    i += 2;
-  }
-  out += q(utf8.substr(from));
-  return out;
-}
-
-std::string storedText(const QString& text) {
-  std::string out;
-  qsizetype from = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t u = text[i].unicode();
-    if (u < 0xDC80 || u > 0xDCFF || (i > 0 && text[i - 1].isHighSurrogate())) continue;
-    out += QStringView(text).sliced(from, i - from).toUtf8().toStdString();
-    out += char(0xED);
-    out += char(0x80 | ((u >> 6) & 0x3F));
-    out += char(0x80 | (u & 0x3F));
-    from = i + 1;
-  }
-  out += QStringView(text).sliced(from).toUtf8().toStdString();
-  return out;
-}
 
 // The core works on UTF-8 byte offsets, the text area on UTF-16 positions.
 std::size_t toBytes(const QString& text, int position) { return size_t(text.left(position).toUtf8().size()); }
@@ -140,8 +102,10 @@ int ChapterEditorWindow::open(const Target& target) {
 void ChapterEditorWindow::reload() {
   const std::string gbk =
       text::readtxt(library::chapterTextPath(m_shell.paths(), m_target.bookId, m_target.zhangjieId));
-  m_text->setPlainText(
-      editableText(text::gbkToUtf8(gbk)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  // Bytes that are no GBK character travel as lone surrogates, so an
+  // unedited save gives the same file.
+  m_text->setPlainText(QString::fromStdU16String(text::utf8ToUtf16(text::gbkToUtf8(gbk)))
+                           .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   m_text->document()->clearUndoRedoStacks();
   m_undone = false;
 }
@@ -152,7 +116,7 @@ void ChapterEditorWindow::save() {
   const QString text = m_text->toPlainText();
   const editing::EditorSave result =
       editing::saveChapterEdit(m_shell.paths(), m_target.storing ? m_shell.db() : nullptr, m_target.bookId,
-                               m_target.zhangjieId, storedText(text));
+                               m_target.zhangjieId, text::utf16ToUtf8(text.toStdU16String()));
   if (!result.written) return;
   Q_EMIT saved(m_target, result);
   m_shell.tsxx(q(editing::kSavedNotice));

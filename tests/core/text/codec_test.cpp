@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/oracle.h"
+#include "text/utf16.h"
 
 namespace tml::text {
 namespace {
@@ -326,7 +327,7 @@ bool readAlike(const std::string& code) {
 }
 
 struct Case {
-  char kind;  // 'd': GBK to decode, 'e': UTF-8 to encode
+  char kind;  // 'd': GBK to decode, 'e': UTF-8 to encode, 'u'/'w': UTF-8 to UTF-16LE and back
   std::string input;
 };
 
@@ -383,6 +384,45 @@ TEST(CodecOracle, AgreesWithPythonsGb18030) {
       ADD_FAILURE() << (c.kind == 'd' ? "decoding " : "encoding ") << hex(c.input).substr(0, 64)
                     << "\n  ours   " << ours.substr(0, 64) << "\n  python " << answers[i].substr(0, 64);
     }
+  }
+}
+
+std::string littleEndian(const std::u16string& units) {
+  std::string out;
+  for (char16_t u : units) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>(u >> 8);
+  }
+  return out;
+}
+
+TEST(CodecOracle, Utf16KeepsEscapedBytesAsPythonsSurrogatepassDoes) {
+  // Decoded random bytes (escaped bytes, characters of every length, codes
+  // beyond the BMP), and random UTF-16 with lone surrogates of both halves.
+  std::mt19937 random(20261216);
+  std::vector<Case> cases;
+  for (int n = 0; n < 400; ++n) {
+    std::string gbk = randomBytes(random, random() % 300);
+    if (n % 4 == 0) gbk += fourBytes(189000 + random() % 1000000);
+    const std::string text = gbkToUtf8(gbk);
+    // The whole way a chapter takes through an editor and back.
+    ASSERT_EQ(hex(utf8ToGbk(utf16ToUtf8(utf8ToUtf16(text)))), hex(gbk));
+    cases.push_back({'u', text});
+    std::u16string units;
+    for (std::uint32_t k = random() % 40; k > 0; --k)
+      units += static_cast<char16_t>(random() % 2 ? 0xD700 + random() % 0x900 : random() % 0x10000);
+    cases.push_back({'w', littleEndian(units)});
+  }
+  const std::vector<std::string> answers = pythonAnswers(cases);
+  ASSERT_EQ(answers.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    std::u16string units;
+    for (std::size_t k = 0; k + 1 < c.input.size(); k += 2)
+      units += static_cast<char16_t>(static_cast<unsigned char>(c.input[k]) |
+                                     static_cast<unsigned char>(c.input[k + 1]) << 8);
+    const std::string ours = hex(c.kind == 'u' ? littleEndian(utf8ToUtf16(c.input)) : utf16ToUtf8(units));
+    ASSERT_EQ(ours, answers[i]) << c.kind << " " << hex(c.input).substr(0, 64);
   }
 }
 
