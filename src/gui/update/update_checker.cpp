@@ -58,12 +58,6 @@ void UpdateChecker::checkup(bool askedByUser) {
   const settings::SettingsTable& table = m_shell.settings();
   const auto answer =
       runOffUiThread([&] { return tml::update::checkup(table, serviceUrl, &m_cancel); }, &m_cancel);
-  // The program is ending: no question, no notice.
-  if (m_cancel.load()) {
-    m_checking = false;
-    return;
-  }
-  const bool asked = m_userAsked;
   // The check lasts until its answer is closed: a check that started while
   // the question is open (the start-up one firing meanwhile) would ask again
   // in the same, busy question window, which returns at once with "no" and
@@ -72,6 +66,8 @@ void UpdateChecker::checkup(bool askedByUser) {
     m_checking = false;
     m_userAsked = false;
   });
+  if (m_cancel.load()) return;  // the program is ending: no question, no notice
+  const bool asked = m_userAsked;
   switch (tml::update::checkupAction(answer, asked)) {
     case tml::update::CheckupAction::askToUpdate:
       if (m_shell.qrxx(text(tml::update::kNewVersionQuestion))) {
